@@ -1,0 +1,7 @@
+#include "ui/Panels.h"
+
+namespace MemoryPanel {
+
+void Attach(qov::frmA& /*form*/) {}
+
+}  // namespace MemoryPanel

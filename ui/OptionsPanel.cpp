@@ -1,0 +1,7 @@
+#include "ui/Panels.h"
+
+namespace OptionsPanel {
+
+void Attach(qov::frmA& /*form*/) {}
+
+}  // namespace OptionsPanel

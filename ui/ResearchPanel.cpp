@@ -1,0 +1,7 @@
+#include "ui/Panels.h"
+
+namespace ResearchPanel {
+
+void Attach(qov::frmA& /*form*/) {}
+
+}  // namespace ResearchPanel

@@ -1,0 +1,8 @@
+#include "ui/Panels.h"
+
+namespace ScanPanel {
+
+void Attach(qov::frmA& /*form*/) {}
+void DoScanButton() {}
+
+}  // namespace ScanPanel

@@ -1,0 +1,7 @@
+#include "ui/Panels.h"
+
+namespace StreamsPanel {
+
+void Attach(qov::frmA& /*form*/) {}
+
+}  // namespace StreamsPanel
