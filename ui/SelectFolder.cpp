@@ -1,0 +1,36 @@
+#include "ui/SelectFolder.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "core/ErrorHandler.h"
+
+namespace qov {
+
+std::string SelectFolderName() {
+    std::string folder;
+    ErrorTrap trap("frmA", "SelectFolderName");
+    trap.Do([&] {
+        // The shell's dialog wants COM on this thread; a thread that already
+        // has it keeps its own apartment.
+        const HRESULT com = CoInitialize(nullptr);
+        BROWSEINFOA info{};
+        info.hwndOwner = nullptr;
+        info.pidlRoot = nullptr;
+        info.lpszTitle = "This is the title";
+        info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+        PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&info);
+        if (item) {
+            char path[MAX_PATH + 1] = {};
+            // A chosen item without a file-system path (a failed conversion)
+            // gives "" rather than a buffer of blanks.
+            if (SHGetPathFromIDListA(item, path)) folder = path;
+            CoTaskMemFree(item);
+        }
+        if (SUCCEEDED(com)) CoUninitialize();
+    });
+    return folder;
+}
+
+}  // namespace qov
