@@ -35,6 +35,15 @@ std::string MachineHash;
 bool CancelScan = false;
 bool AuthorizeFileUpload = false;
 long FilteredCount = 0;
+long ActiveXCount = 0;
+long BHOCount = 0;
+long ToolbarCount = 0;
+long ShellExtCount = 0;
+long StartupCount = 0;
+long LSPCount = 0;
+long UninstallCount = 0;
+long DistributionCount = 0;
+long HijackerCount = 0;
 HKEY RegistryRoot = HKEY_LOCAL_MACHINE;
 std::string RegistryKey;
 }  // namespace ModMain

@@ -65,6 +65,18 @@ extern bool CancelScan;            // set by the cancel links, tested between st
 extern bool AuthorizeFileUpload;   // the service asked for sample files
 extern long FilteredCount;         // files judged safe by the memory panel
 
+// Found-item counters of the last scan, shown by the scan summary; each
+// collector sets its own afresh at every run.
+extern long ActiveXCount;       // ActiveX Compatibility entries
+extern long BHOCount;           // browser helper objects, machine-wide + per-user
+extern long ToolbarCount;       // toolbar values of both toolbar keys
+extern long ShellExtCount;      // approved shell extensions
+extern long StartupCount;       // services + Run/RunOnce values + Startup-folder files
+extern long LSPCount;           // name-space + protocol catalog entries
+extern long UninstallCount;     // Add/Remove Programs entries
+extern long DistributionCount;  // downloaded program units
+extern long HijackerCount;      // home and search setting records
+
 // Registry layer: the current root and key path every caller sets before use.
 extern HKEY RegistryRoot;
 extern std::string RegistryKey;

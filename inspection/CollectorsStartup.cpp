@@ -1,0 +1,7 @@
+#include "inspection/Collectors.h"
+
+namespace ModMain {
+
+void GetStartup() {}
+
+}  // namespace ModMain
