@@ -1,8 +1,9 @@
 #include <windows.h>
 
 #include "core/ModMain.h"
+#include "ui/frmA.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!ModMain::Main()) return 0;
-    return ModMain::RunMessageLoop();
+    return ModMain::RunMainForm();
 }

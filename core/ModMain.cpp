@@ -84,17 +84,8 @@ bool Main() {
         RegistryKey = qov::kProductKey;
         if (qov::Trim(ReadRegistryText("Alternate Connection")) == "1") AlternateConnection = true;
     });
-    // The main window is not part of the program yet: start-up ends here.
-    return false;
-}
-
-int RunMessageLoop() {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return static_cast<int>(msg.wParam);
+    // The caller shows the main form and runs its message loop.
+    return true;
 }
 
 bool CommandLineSub() {

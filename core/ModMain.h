@@ -10,8 +10,6 @@ namespace ModMain {
 // the main form. Returns false when the process is to end instead of entering
 // the message loop (a previous instance, a running copy, the context-menu mode).
 bool Main();
-// The main window's message loop; returns the process exit code.
-int RunMessageLoop();
 
 // Reads the command line: "/s" anywhere sets SilentMode, otherwise the
 // context-menu mode runs. True when that mode ran and the program is to end.

@@ -8,6 +8,7 @@ namespace seams {
 namespace {
 
 ExitWindowsFn g_exitWindows;
+EndProcessFn g_endProcess;
 MessageBoxFn g_messageBox;
 ShellExecuteFn g_shellExecute;
 GetVersionFn g_getVersion;
@@ -38,6 +39,12 @@ void SetExitWindows(ExitWindowsFn fn) { g_exitWindows = std::move(fn); }
 BOOL ExitWindowsEx(UINT flags, DWORD reason) {
     if (g_exitWindows) return g_exitWindows(flags, reason);
     return ::ExitWindowsEx(flags, reason);
+}
+
+void SetEndProcess(EndProcessFn fn) { g_endProcess = std::move(fn); }
+void EndProcess(UINT exitCode) {
+    if (g_endProcess) return g_endProcess(exitCode);
+    ::ExitProcess(exitCode);
 }
 
 void SetMessageBox(MessageBoxFn fn) { g_messageBox = std::move(fn); }

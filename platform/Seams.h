@@ -19,6 +19,12 @@ using ExitWindowsFn = std::function<BOOL(UINT flags, DWORD reason)>;
 void SetExitWindows(ExitWindowsFn fn);
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
 
+// ExitProcess: the end of the program (the form's unload, the end of a silent
+// start); a test that loads the form in its own process records it instead.
+using EndProcessFn = std::function<void(UINT exitCode)>;
+void SetEndProcess(EndProcessFn fn);
+void EndProcess(UINT exitCode);
+
 // MessageBoxA: a modal box waits for a click a test cannot give.
 using MessageBoxFn = std::function<int(HWND owner, const std::string& text, const std::string& caption, UINT type)>;
 void SetMessageBox(MessageBoxFn fn);

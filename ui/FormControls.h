@@ -35,6 +35,7 @@ enum : unsigned {
     kBold = 64,         // label font
     kCentered = 128,    // label text
     kRightAlign = 256,  // label text
+    kCheckBoxes = 512,  // list view rows with check boxes
 };
 
 struct ControlSpec {
@@ -65,6 +66,13 @@ int ControlId(const std::string& name);
 // The child window of `form` (any depth) that is the control `name`; works
 // from another process too (tests find the real qov.exe's controls this way).
 HWND FindFormControl(HWND form, const std::string& name);
+
+// The design columns of a list view (caption and width in pixels).
+struct ColumnSpec {
+    const char* Caption;
+    int Width;
+};
+std::vector<ColumnSpec> ListViewColumns(const std::string& name);
 
 // The seven panel keys with their picture box, link frame and action link.
 struct PanelSpec {

@@ -257,7 +257,7 @@ TEST(Main, ReadsAlternateConnectionTrimmedAndRecordsThePath) {
     for (const auto& c : cases) {
         key.SetString("Alternate Connection", c.value);
         AlternateConnection = false;
-        EXPECT_FALSE(Main()) << "no main window yet: start-up ends";
+        EXPECT_TRUE(Main()) << "start-up goes on to the main form";
         EXPECT_EQ(AlternateConnection, c.on) << c.value;
     }
     RegistryRoot = HKEY_LOCAL_MACHINE;

@@ -118,12 +118,14 @@ SeamRecorder::SeamRecorder() {
         restarts.push_back({flags, reason});
         return TRUE;
     });
+    seams::SetEndProcess([this](UINT code) { ends.push_back(code); });
 }
 
 SeamRecorder::~SeamRecorder() {
     seams::SetMessageBox(nullptr);
     seams::SetShellExecute(nullptr);
     seams::SetExitWindows(nullptr);
+    seams::SetEndProcess(nullptr);
 }
 
 ProductSetting::~ProductSetting() {

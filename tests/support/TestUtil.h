@@ -110,6 +110,7 @@ public:
     std::vector<Box> boxes;
     std::vector<seams::ShellExecuteCall> opens;
     std::vector<Restart> restarts;
+    std::vector<UINT> ends;  // the program's end (exit codes), recorded instead
     int boxAnswer = IDOK;
     INT_PTR shellAnswer = 42;
 };

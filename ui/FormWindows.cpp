@@ -1,0 +1,244 @@
+#include "ui/FormWindows.h"
+
+#include <windowsx.h>
+
+namespace qov {
+
+namespace {
+
+ATOM g_containerAtom = 0;
+ATOM g_labelAtom = 0;
+const FormWindowEvents* g_events = nullptr;
+
+COLORREF ColorOf(long color) {
+    if (color < 0) return GetSysColor(static_cast<int>(color & 0x7FFFFFFF));
+    return static_cast<COLORREF>(color);
+}
+
+bool SetFormCursor() {
+    if (!g_events || !g_events->Cursor) return false;
+    HCURSOR cursor = g_events->Cursor();
+    if (!cursor) return false;
+    SetCursor(cursor);
+    return true;
+}
+
+LRESULT MouseMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& pressed) {
+    UINT button = 0;
+    switch (message) {
+        case WM_LBUTTONDOWN: case WM_LBUTTONUP: button = 1; break;
+        case WM_RBUTTONDOWN: case WM_RBUTTONUP: button = 2; break;
+        default: button = 4; break;
+    }
+    const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+    if (down) {
+        pressed = true;
+        // Capture, so the release arrives here even off the control.
+        SetCapture(window);
+        if (g_events && g_events->MouseDown) g_events->MouseDown(window, button);
+        return 0;
+    }
+    const bool wasPressed = pressed;
+    pressed = false;
+    if (GetCapture() == window) ReleaseCapture();
+    if (!wasPressed) return 0;
+    RECT client;
+    GetClientRect(window, &client);
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const bool inside = PtInRect(&client, at) != 0;
+    (void)wParam;
+    if (g_events && g_events->MouseUp) g_events->MouseUp(window, button, inside);
+    return 0;
+}
+
+}  // namespace
+
+void SetFormWindowEvents(const FormWindowEvents* events) { g_events = events; }
+
+void PaintBackground(HWND window, HDC dc) {
+    if (auto* container = FormContainer::FromWindow(window)) {
+        RECT client;
+        GetClientRect(window, &client);
+        if (container->BackColor >= 0 || container->Picture) {
+            if (container->BackColor >= 0) {
+                GdiObject<HBRUSH> brush(CreateSolidBrush(ColorOf(container->BackColor)));
+                FillRect(dc, &client, brush.get());
+            }
+            if (container->Picture) {
+                MemoryDC source;
+                SelectGuard select(source.get(), container->Picture->Handle());
+                BitBlt(dc, 0, 0, container->Picture->Width(), container->Picture->Height(), source.get(), 0, 0,
+                       SRCCOPY);
+            }
+            return;
+        }
+    }
+    if (auto* label = FormLabel::FromWindow(window); label && label->BackColor >= 0) {
+        RECT client;
+        GetClientRect(window, &client);
+        GdiObject<HBRUSH> brush(CreateSolidBrush(ColorOf(label->BackColor)));
+        FillRect(dc, &client, brush.get());
+        return;
+    }
+    HWND parent = GetParent(window);
+    if (!parent) return;
+    // Move the origin to the parent's corner and let it paint what lies there.
+    POINT corner{0, 0};
+    MapWindowPoints(window, parent, &corner, 1);
+    POINT old;
+    OffsetViewportOrgEx(dc, -corner.x, -corner.y, &old);
+    if (FormContainer::FromWindow(parent) || FormLabel::FromWindow(parent))
+        PaintBackground(parent, dc);
+    else
+        SendMessageA(parent, kPaintBackgroundMessage, reinterpret_cast<WPARAM>(dc), 0);
+    SetViewportOrgEx(dc, old.x, old.y, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Containers
+
+HWND FormContainer::Create(HWND parent, int id, const RECT& bounds, DWORD style) {
+    if (!RegisterOwnClass(g_containerAtom, kClassName, WndProc)) return nullptr;
+    return CreateWindowExA(WS_EX_CONTROLPARENT, kClassName, "", style | WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                           bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr), nullptr);
+}
+
+FormContainer* FormContainer::FromWindow(HWND window) {
+    return WindowObjectOf<FormContainer>(window, g_containerAtom);
+}
+
+LRESULT CALLBACK FormContainer::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = WindowObjectFor<FormContainer>(window, message, [&] { return new FormContainer(window); });
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            delete self;
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_ERASEBKGND:
+            // The paint covers everything; erasing first would only flicker.
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(window, &paint);
+            RECT client;
+            GetClientRect(window, &client);
+            MemoryDC buffer;
+            WindowDC screen(window);
+            GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+            {
+                SelectGuard select(buffer.get(), bitmap.get());
+                PaintBackground(window, buffer.get());
+                BitBlt(dc, 0, 0, client.right, client.bottom, buffer.get(), 0, 0, SRCCOPY);
+            }
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_SETCURSOR:
+            if (SetFormCursor()) return TRUE;
+            break;
+        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+            return MouseMessage(window, message, wParam, lParam, self->pressed_);
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+        case WM_CTLCOLORLISTBOX:
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (g_events && g_events->ChildMessage) {
+                LRESULT result = 0;
+                if (g_events->ChildMessage(window, message, wParam, lParam, result)) return result;
+            }
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------
+// Labels
+
+HWND FormLabel::Create(HWND parent, int id, const RECT& bounds, DWORD style, const std::string& caption,
+                       bool clickArea) {
+    if (!RegisterOwnClass(g_labelAtom, kClassName, WndProc)) return nullptr;
+    HWND window = CreateWindowExA(0, kClassName, caption.c_str(), style | WS_CHILD | WS_CLIPSIBLINGS, bounds.left,
+                                  bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
+                                  nullptr);
+    if (auto* label = FromWindow(window)) label->ClickArea = clickArea;
+    return window;
+}
+
+FormLabel* FormLabel::FromWindow(HWND window) { return WindowObjectOf<FormLabel>(window, g_labelAtom); }
+
+void FormLabel::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window_, &paint);
+    RECT client;
+    GetClientRect(window_, &client);
+    MemoryDC buffer;
+    WindowDC screen(window_);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+    {
+        SelectGuard select(buffer.get(), bitmap.get());
+        PaintBackground(window_, buffer.get());
+        if (!ClickArea) {
+            char text[4096];
+            const int length = GetWindowTextA(window_, text, sizeof(text));
+            LOGFONTA face = StandardFont();
+            if (Bold) face.lfWeight = FW_BOLD;
+            GdiObject<HFONT> font(CreateFontIndirectA(&face));
+            SelectGuard selectFont(buffer.get(), font.get());
+            SetBkMode(buffer.get(), TRANSPARENT);
+            SetTextColor(buffer.get(), IsWindowEnabled(window_) ? ColorOf(ForeColor) : GetSysColor(COLOR_GRAYTEXT));
+            RECT area = client;
+            DrawTextA(buffer.get(), text, length, &area, Align | DT_WORDBREAK | DT_NOPREFIX);
+        }
+        BitBlt(dc, 0, 0, client.right, client.bottom, buffer.get(), 0, 0, SRCCOPY);
+    }
+    EndPaint(window_, &paint);
+}
+
+LRESULT CALLBACK FormLabel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = WindowObjectFor<FormLabel>(window, message, [&] { return new FormLabel(window); });
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case WM_NCDESTROY:
+            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+            delete self;
+            return DefWindowProcA(window, message, wParam, lParam);
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+            self->OnPaint();
+            return 0;
+        case WM_SETTEXT: {
+            LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+            InvalidateRect(window, nullptr, FALSE);
+            return result;
+        }
+        case WM_ENABLE:
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case WM_SETCURSOR:
+            if (SetFormCursor()) return TRUE;
+            if (self->Link) {
+                SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND)));
+                return TRUE;
+            }
+            break;
+        case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+        case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP:
+            return MouseMessage(window, message, wParam, lParam, self->pressed_);
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+}  // namespace qov
