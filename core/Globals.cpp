@@ -44,6 +44,7 @@ long LSPCount = 0;
 long UninstallCount = 0;
 long DistributionCount = 0;
 long HijackerCount = 0;
+std::string LatestVersionText;
 HKEY RegistryRoot = HKEY_LOCAL_MACHINE;
 std::string RegistryKey;
 }  // namespace ModMain

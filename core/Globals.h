@@ -77,6 +77,9 @@ extern long UninstallCount;     // Add/Remove Programs entries
 extern long DistributionCount;  // downloaded program units
 extern long HijackerCount;      // home and search setting records
 
+// Update check: the version text the service last answered, as received.
+extern std::string LatestVersionText;
+
 // Registry layer: the current root and key path every caller sets before use.
 extern HKEY RegistryRoot;
 extern std::string RegistryKey;
