@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <mstask.h>
+
+#include <functional>
+
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "core/Runtime.h"
+#include "core/TextUtil.h"
+#include "online/Http.h"
+#include "support/GuiTest.h"
+#include "support/ServiceStandIn.h"
+#include "support/TestUtil.h"
+#include "ui/FormControls.h"
+#include "ui/NightlyScan.h"
+#include "ui/OptionsPanel.h"
+#include "ui/frmA.h"
+
+namespace {
+
+// Registry values a test changes, each put back (or removed again) at the end.
+class SavedValue {
+public:
+    SavedValue(HKEY root, std::string key, std::string name) : root_(root), key_(std::move(key)), name_(std::move(name)) {
+        RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr);
+        char buffer[2048] = {};
+        DWORD size = sizeof(buffer) - 1;
+        had_ = RegQueryValueExA(handle_, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
+               ERROR_SUCCESS;
+        old_ = buffer;
+        RegDeleteValueA(handle_, name_.c_str());
+    }
+    ~SavedValue() {
+        if (had_) Set(old_);
+        else RegDeleteValueA(handle_, name_.c_str());
+        RegCloseKey(handle_);
+    }
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+
+    void Set(const std::string& text) const {
+        RegSetValueExA(handle_, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>(text.size() + 1));
+    }
+    // The value's text; "<absent>" when there is none.
+    std::string Get() const {
+        char buffer[2048] = {};
+        DWORD size = sizeof(buffer) - 1;
+        if (RegQueryValueExA(handle_, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS)
+            return "<absent>";
+        return buffer;
+    }
+
+private:
+    HKEY root_;
+    std::string key_, name_;
+    HKEY handle_ = nullptr;
+    bool had_ = false;
+    std::string old_;
+};
+
+// A press and release of the left button in the control, as the mouse gives them.
+void Click(HWND control) {
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+}
+
+// The main form of this test process on the options panel, its program folder
+// a temporary one, every setting it writes put back at the end.
+struct OptionsPanelTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::AppPathGuard app{dir.Path()};
+    testsupport::SeamRecorder seams;
+    SavedValue run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
+    SavedValue autoScan{HKEY_LOCAL_MACHINE, qov::kProductKey, "AutoScan"};
+    SavedValue terminate{HKEY_LOCAL_MACHINE, qov::kProductKey, "Terminate"};
+    SavedValue email{HKEY_LOCAL_MACHINE, qov::kProductKey, "Email"};
+    SavedValue scheduleTime{HKEY_LOCAL_MACHINE, qov::kProductKey, "ScheduleTime"};
+    qov::frmA* form = nullptr;
+
+    void SetUp() override {
+        form = qov::frmA::Create();
+        form->SwitchActionWindow("options");
+    }
+    void TearDown() override {
+        qov::frmA::Destroy();
+        for (const auto& name : NightlyScan::TasksOf(dir.Path())) NightlyScan::Remove(name);
+    }
+    HWND Control(const char* name) const { return form->Control(name); }
+    void Type(const std::string& text) { SetWindowTextA(Control("Text1"), text.c_str()); }
+};
+
+}  // namespace
+
+TEST_F(OptionsPanelTest, StartOnComputerStartWritesTheQuotedProgramAndTheSwitch) {
+    const std::string expected = "\"" + dir.Path() + "\\" + qov::App::EXEName() + ".exe\" /s";
+    ASSERT_EQ(OptionsPanel::RunCommand(), expected);
+
+    Click(Control("Check2"));
+    EXPECT_EQ(form->Value("Check2"), 1);
+    EXPECT_EQ(run.Get(), expected);
+
+    Click(Control("Check2"));
+    EXPECT_EQ(form->Value("Check2"), 0);
+    EXPECT_EQ(run.Get(), "<absent>");
+
+    // An older, unquoted value is replaced by the quoted form.
+    run.Set(dir.Path() + "\\" + qov::App::EXEName() + " /s");
+    Click(Control("Check2"));
+    EXPECT_EQ(run.Get(), expected);
+}
+
+TEST_F(OptionsPanelTest, TheNightlyScanBoxStoresItsStateAndSwitchesTheScheduleControls) {
+    const char* schedule[] = {"Check5", "Text1", "DTPicker1", "Label23", "Label25", "Label35"};
+    Click(Control("Check4"));
+    EXPECT_EQ(autoScan.Get(), "1");
+    for (const char* name : schedule) EXPECT_TRUE(form->Enabled(name)) << name;
+    EXPECT_EQ(form->BackColor("Text1"), qov::kEnabledBoxColor);
+
+    Click(Control("Check4"));
+    EXPECT_EQ(autoScan.Get(), "0");
+    for (const char* name : schedule) EXPECT_FALSE(form->Enabled(name)) << name;
+    EXPECT_EQ(form->BackColor("Text1"), qov::kDisabledBoxColor);
+
+    // Check5 stores "Terminate".
+    form->SetEnabled("Check5", true);
+    Click(Control("Check5"));
+    EXPECT_EQ(terminate.Get(), "1");
+}
+
+TEST_F(OptionsPanelTest, TheAddressIsStoredAtAClickAndWhenTheBoxLosesTheFocus) {
+    form->SetEnabled("Text1", true);
+    Type("ann@example.com");
+    Click(Control("Text1"));
+    EXPECT_EQ(email.Get(), "ann@example.com");
+
+    // Typed and never clicked again: leaving the box keeps it.
+    Type("bob@example.com");
+    SendMessageA(Control("Text1"), WM_KILLFOCUS, 0, 0);
+    EXPECT_EQ(email.Get(), "bob@example.com");
+}
+
+TEST_F(OptionsPanelTest, WithoutAnAddressTheScheduleOnlyStoresTheTime) {
+    form->SetTimeText("DTPicker1", "2:30:00 AM");
+    form->FireMouseUp("Label35");
+    EXPECT_EQ(scheduleTime.Get(), form->TimeText("DTPicker1"));
+    EXPECT_NE(scheduleTime.Get().find("2:30"), std::string::npos) << scheduleTime.Get();
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, "Please fill out your email address");
+    EXPECT_EQ(email.Get(), "<absent>");
+    EXPECT_TRUE(NightlyScan::TasksOf(dir.Path()).empty());
+}
+
+TEST_F(OptionsPanelTest, SchedulingTwiceLeavesOneTaskForTheProgram) {
+    form->SetEnabled("Text1", true);
+    Type("ann@example.com");
+    form->SetTimeText("DTPicker1", "11:45:00 PM");
+    form->FireMouseUp("Label35");
+    form->SetTimeText("DTPicker1", "1:05:00 AM");
+    form->FireMouseUp("Label35");
+
+    ASSERT_EQ(seams.boxes.size(), 2u);
+    EXPECT_EQ(seams.boxes[0].text, "Run has been scheduled.");
+    EXPECT_EQ(seams.boxes[1].text, "Run has been scheduled.");
+    EXPECT_EQ(email.Get(), "ann@example.com");
+    EXPECT_NE(scheduleTime.Get().find("1:05"), std::string::npos) << scheduleTime.Get();
+
+    const auto tasks = NightlyScan::TasksOf(dir.Path() + "\\qov.exe");
+    ASSERT_EQ(tasks.size(), 1u);
+    ITaskScheduler* scheduler = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskScheduler,
+                                           reinterpret_cast<void**>(&scheduler))));
+    ITask* task = nullptr;
+    ASSERT_TRUE(SUCCEEDED(scheduler->Activate(qov::Widen(tasks[0]).c_str(), IID_ITask,
+                                              reinterpret_cast<IUnknown**>(&task))));
+    LPWSTR parameters = nullptr;
+    ASSERT_TRUE(SUCCEEDED(task->GetParameters(&parameters)));
+    EXPECT_STREQ(parameters, L"/s");
+    CoTaskMemFree(parameters);
+    ITaskTrigger* trigger = nullptr;
+    ASSERT_TRUE(SUCCEEDED(task->GetTrigger(0, &trigger)));
+    TASK_TRIGGER daily{};
+    daily.cbTriggerSize = sizeof(daily);
+    ASSERT_TRUE(SUCCEEDED(trigger->GetTrigger(&daily)));
+    EXPECT_EQ(daily.TriggerType, TASK_TIME_TRIGGER_DAILY);
+    EXPECT_EQ(daily.wStartHour, 1);
+    EXPECT_EQ(daily.wStartMinute, 5);
+    trigger->Release();
+    task->Release();
+    scheduler->Release();
+}
+
+TEST_F(OptionsPanelTest, PrivacyPolicyOpensTheServicePage) {
+    form->FireMouseUp("Label32");
+    ASSERT_EQ(seams.opens.size(), 1u);
+    EXPECT_EQ(seams.opens[0].file, seams::ServiceUrl("/spyware/spyware-adware-software.php"));
+    EXPECT_EQ(seams.opens[0].verb, "Open");
+    EXPECT_EQ(seams.opens[0].show, 4);
+}
+
+TEST_F(OptionsPanelTest, TheUpdateLinkAnswersWhatTheServiceSays) {
+    testsupport::ServiceStandIn service;
+    service.UseForProgram();
+
+    service.Answer(ServicePath::kGetVersion, "3.0.12");
+    form->FireMouseUp("lblUpdate");
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text, "No updates are available at this time.");
+    EXPECT_EQ(seams.boxes[0].caption, "QOV Update");
+    EXPECT_EQ(seams.boxes[0].type, static_cast<UINT>(MB_ICONINFORMATION));
+
+    // A newer version declined: nothing opens.
+    seams.boxes.clear();
+    service.Answer(ServicePath::kGetVersion, "3.1.0");
+    seams.boxAnswer = IDNO;
+    form->FireMouseUp("lblUpdate");
+    ASSERT_EQ(seams.boxes.size(), 1u);
+    EXPECT_EQ(seams.boxes[0].text,
+              "A newer version of QOV is available for download. Would you like to download version 3.1.0 Now?");
+    EXPECT_EQ(seams.boxes[0].type, static_cast<UINT>(MB_YESNO));
+    EXPECT_TRUE(seams.opens.empty());
+
+    // Accepted: the download opens, then the user is told to exit.
+    seams.boxes.clear();
+    seams.boxAnswer = IDYES;
+    form->FireMouseUp("lblUpdate");
+    ASSERT_EQ(seams.opens.size(), 1u);
+    EXPECT_EQ(seams.opens[0].file, seams::ServiceUrl("/download/zoruzuvo.exe"));
+    EXPECT_EQ(seams.opens[0].show, 4);
+    ASSERT_EQ(seams.boxes.size(), 2u);
+    EXPECT_EQ(seams.boxes[1].text, "Please exit QOV and continue the install.");
+    EXPECT_EQ(seams.boxes[1].caption, "QOV Update");
+}
+
+namespace {
+
+std::string BinFolder() {
+    char self[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string path(self, n);
+    return path.substr(0, path.rfind('\\'));
+}
+
+// Waits (at most 20 s) for a condition that another process brings about.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int k = 0; k < 400; ++k) {
+        if (done()) return true;
+        Sleep(50);
+    }
+    return done();
+}
+
+// A press and release posted to a control of another process, as the mouse
+// would queue them.
+void PostClick(HWND control) {
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+}
+
+// The real program started as a process of its own; its window is found by
+// its caption once it is shown. Ended by force if a test leaves it running.
+class RunningProgram {
+public:
+    RunningProgram() {
+        std::string command = "\"" + BinFolder() + "\\qov.exe\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, BinFolder().c_str(),
+                            &startup, &process_))
+            return;
+        WaitFor([this] {
+            window_ = FindWindowA(nullptr, "QOV Vantor");
+            return window_ && IsWindowVisible(window_);
+        });
+    }
+    ~RunningProgram() {
+        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.hProcess, 1);
+            WaitForSingleObject(process_.hProcess, 10000);
+        }
+        if (process_.hProcess) CloseHandle(process_.hProcess);
+        if (process_.hThread) CloseHandle(process_.hThread);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    HWND Window() const { return window_; }
+    HWND Control(const char* name) const { return qov::FindFormControl(window_, name); }
+    // The exit area, as the user leaves; true when the process ended.
+    bool Exit() {
+        PostClick(Control("Label29"));
+        return WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0;
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+};
+
+}  // namespace
+
+TEST(OptionsPanelProgram, StartOnComputerStartPersistsAcrossRuns) {
+    SavedValue run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
+    const std::string expected = "\"" + BinFolder() + "\\qov.exe\" /s";
+    {
+        RunningProgram qov;
+        ASSERT_NE(qov.Window(), nullptr) << "no window \"QOV Vantor\"";
+        PostClick(qov.Control("lblActionOption"));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(qov.Control("picOptions")) != FALSE; }));
+        HWND box = qov.Control("Check2");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+        PostClick(box);
+        EXPECT_TRUE(WaitFor([&] { return run.Get() == expected; })) << run.Get();
+        EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_TRUE(qov.Exit());
+    }
+    {
+        RunningProgram qov;
+        ASSERT_NE(qov.Window(), nullptr) << "no window \"QOV Vantor\" at the second start";
+        EXPECT_EQ(SendMessageA(qov.Control("Check2"), BM_GETCHECK, 0, 0), BST_CHECKED);
+        EXPECT_TRUE(qov.Exit());
+    }
+}
