@@ -99,19 +99,19 @@ const std::vector<ControlSpec> kControls = {
     TICK("chksafe", "cpMemory", 10, 232, "Apply Safe Filter", kChecked),
 
     // Options panel.
-    TICK("Check2", "picOptions", 16, 44, "", 0),
+    {"Check2", ControlKind::CheckBox, "picOptions", 16, 44, 18, 18, "", D, D, 0},
     {"Label24", ControlKind::Label, "picOptions", 38, 44, 300, 18, "Start on computer start", kNote, D, 0},
-    TICK("Check6", "picOptions", 16, 70, "", 0),
+    {"Check6", ControlKind::CheckBox, "picOptions", 16, 70, 18, 18, "", D, D, 0},
     {"Label33", ControlKind::Label, "picOptions", 38, 70, 300, 18, "Auto check for updates", kNote, D, 0},
-    TICK("Check4", "picOptions", 16, 96, "", 0),
+    {"Check4", ControlKind::CheckBox, "picOptions", 16, 96, 18, 18, "", D, D, 0},
     {"Label25", ControlKind::Label, "picOptions", 38, 96, 300, 18, "Run nightly scan and email report to:", kNote, D, 0},
     {"Text1", ControlKind::TextBox, "picOptions", 38, 118, 280, 22, "", D, D, 0},
-    TICK("Check5", "picOptions", 16, 150, "", 0),
-    {"Label23", ControlKind::Label, "picOptions", 38, 150, 310, 18,
+    {"Check5", ControlKind::CheckBox, "picOptions", 16, 150, 18, 18, "", D, D, 0},
+    {"Label23", ControlKind::Label, "picOptions", 38, 150, 312, 32,
      "Run silent and terminate when nightly scan completes.", kNote, D, 0},
-    {"DTPicker1", ControlKind::TimePicker, "picOptions", 38, 176, 120, 22, "", D, D, 0},
-    {"Label35", ControlKind::Label, "picOptions", 170, 179, 170, 18, "Click To Set Schedule", kLinkColor, D, 0},
-    {"Label31", ControlKind::Label, "picOptions", 16, 214, 320, 120,
+    {"DTPicker1", ControlKind::TimePicker, "picOptions", 38, 186, 120, 22, "", D, D, 0},
+    {"Label35", ControlKind::Label, "picOptions", 170, 189, 170, 18, "Click To Set Schedule", kLinkColor, D, 0},
+    {"Label31", ControlKind::Label, "picOptions", 16, 224, 320, 120,
      "NOTE: When scheduling scans an email address is required. Your email address is used to "
      "provide the results of your QOV Malware scan. Delmaro Technologies does not rent, sell or "
      "otherwise provide your email address to third parties. To stop receiving emails on the scan "

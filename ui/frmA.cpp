@@ -522,7 +522,7 @@ frmA* frmA::Create() {
     for (const char* site : {"lblqovsite(0)", "lblqovsite(1)"})
         f.OnClick(site, [] {
             ErrorTrap trap(kModule, "lblqovsite_Click");
-            trap.Do([] { ModGeneral::ShellExecuteOpen(seams::ServiceUrl("/"), "Open", "", "", 4); });
+            trap.Do([] { ModGeneral::ShellExecuteOpen(seams::ServiceUrl(ServicePath::kHome), "Open", "", "", 4); });
         });
     for (const char* site : {"lbldelmarosite(0)", "lbldelmarosite(1)"})
         f.OnClick(site, [] {
@@ -533,7 +533,7 @@ frmA* frmA::Create() {
         ErrorTrap trap(kModule, "lblresearch_MouseUp");
         // Shown (4) like the other site links: a hidden page would show the user nothing.
         trap.Do([] {
-            ModGeneral::ShellExecuteOpen(seams::ServiceUrl("/spyware/malware/" + g_form->Text("txtfn") + ".php"),
+            ModGeneral::ShellExecuteOpen(seams::ServiceUrl(ServicePath::kMalwarePage + g_form->Text("txtfn") + ".php"),
                                          "Open", "", "", 4);
         });
     });
@@ -864,7 +864,7 @@ void frmA::Load() {
     trap.Do([&] {
         if (Text("Text1").empty()) return;
         ScanPanel::DoScanButton();
-        ModGeneral::SendInetData(seams::ServiceUrl("/spyware/client/schedule_notify.php?unique_id=" + UniqueID +
+        ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kScheduleNotify) + "?unique_id=" + UniqueID +
                                                    "&email=" + Text("Text1")),
                                  false);
     });

@@ -39,7 +39,8 @@ DWORD RunQov(const std::string& arguments, std::string exe = {}) {
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, BinFolder().c_str(), &si, &pi))
         return 0xFFFFFFFF;
-    WaitForSingleObject(pi.hProcess, 30000);
+    // A program that does not end leaves no window behind for the next test.
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 0xFFFFFFFD);
     DWORD code = 0xFFFFFFFE;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
@@ -171,7 +172,8 @@ TEST(InstanceMutexName, ByWindowsVersion) {
 TEST(Program, StartUpRecordsItsPathAndMakesTheQuarantine) {
     testsupport::RegKeyGuard key(HKEY_LOCAL_MACHINE, qov::kProductKey);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, qov::kProductKey);
-    EXPECT_EQ(RunQov(""), 0u);
+    // A silent start without an e-mail address ends after start-up and load.
+    EXPECT_EQ(RunQov("/s"), 0u);
     RegistryRoot = HKEY_LOCAL_MACHINE;
     RegistryKey = qov::kProductKey;
     EXPECT_EQ(ReadRegistryText("ContextMenu"), BinFolder() + "\\qov.exe");
@@ -190,8 +192,9 @@ TEST(Program, EndsAtOnceWhileAnotherCopyHoldsTheMutex) {
     RegistryRoot = HKEY_LOCAL_MACHINE;
     RegistryKey = qov::kProductKey;
     EXPECT_EQ(ReadRegistryText("ContextMenu", std::string("absent")), "absent");
-    // Once the other copy is gone, the same start goes all the way.
-    EXPECT_EQ(RunQov(""), 0u);
+    // Once the other copy is gone, the same start goes all the way (silent,
+    // without an address: it ends once the form has loaded).
+    EXPECT_EQ(RunQov("/s"), 0u);
     EXPECT_EQ(ReadRegistryText("ContextMenu", std::string("absent")), BinFolder() + "\\qov.exe");
 }
 

@@ -58,6 +58,11 @@ void ServiceStandIn::Answer(const std::string& path, const std::string& body, in
     answers_[path] = {status, body};
 }
 
+void ServiceStandIn::AnswerWith(const std::string& path, std::function<std::string(const std::string&)> make) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    makers_[path] = std::move(make);
+}
+
 std::vector<std::string> ServiceStandIn::RequestLines() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
@@ -104,12 +109,16 @@ void ServiceStandIn::HandleConnection(unsigned long long sock) {
     }
     std::string line = request.substr(0, request.find("\r\n"));
     std::pair<int, std::string> answer{200, ""};
+    std::function<std::string(const std::string&)> make;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line);
         auto it = answers_.find(PathOf(TargetOf(line)));
         if (it != answers_.end()) answer = it->second;
+        auto maker = makers_.find(PathOf(TargetOf(line)));
+        if (maker != makers_.end()) make = maker->second;
     }
+    if (make) answer.second = make(TargetOf(line));
     std::string response = "HTTP/1.1 " + std::to_string(answer.first) + " " + StatusText(answer.first) +
                            "\r\nContent-Type: text/plain\r\nContent-Length: " +
                            std::to_string(answer.second.size()) + "\r\nConnection: close\r\n\r\n" + answer.second;

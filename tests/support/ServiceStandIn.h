@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ public:
 
     // Answers GETs of `path` (the part before "?") with `body` and `status`.
     void Answer(const std::string& path, const std::string& body, int status = 200);
+    // Answers GETs of `path` with what `make` builds from the whole target
+    // ("/x?y"); it runs on the server's thread.
+    void AnswerWith(const std::string& path, std::function<std::string(const std::string& target)> make);
     // Raw request lines in arrival order ("GET /x?y HTTP/1.1").
     std::vector<std::string> RequestLines() const;
     // The request targets only ("/x?y").
@@ -54,6 +58,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::map<std::string, std::pair<int, std::string>> answers_;
+    std::map<std::string, std::function<std::string(const std::string&)>> makers_;
     std::vector<std::string> lines_;
     bool overrideSet_ = false;
     ProductSetting hostSetting_{"Service Host"};

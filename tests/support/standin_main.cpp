@@ -1,19 +1,73 @@
-// The service stand-in as a program of its own, for running a whole scan by
-// hand: qov-standin [port] [path=answer-file ...]. Prints every request line.
+// The service stand-in as a program of its own, for using the whole program
+// by hand: qov-standin [port] [--demo] [path=answer-file ...]. Prints every
+// request line. With --demo it answers as a small service would: a new scan
+// id per scan, no wanted files, the program's own version, removal
+// instructions, and a results page that lists what arrived for the scan.
 #include <windows.h>
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "support/ServiceStandIn.h"
 
+namespace {
+
+std::string QueryValue(const std::string& target, const std::string& name) {
+    auto query = target.find('?');
+    if (query == std::string::npos) return {};
+    std::string rest = "&" + target.substr(query + 1);
+    auto at = rest.find("&" + name + "=");
+    if (at == std::string::npos) return {};
+    at += name.size() + 2;
+    return rest.substr(at, rest.find('&', at) - at);
+}
+
+void AnswerAsDemo(testsupport::ServiceStandIn& server) {
+    auto nextId = std::make_shared<long>(1000);
+    server.AnswerWith("/new_analyze/qov_get_id.php", [nextId](const std::string&) {
+        return std::to_string(++*nextId);
+    });
+    server.Answer("/update/get_version.php", "3.0.12");
+    server.AnswerWith("/spyware/results/get_xml.php", [](const std::string& target) {
+        return "<?xml version=\"1.0\"?>\r\n<root scan=\"" + QueryValue(target, "uniqueid") +
+               "\">\r\n</root>\r\n";
+    });
+    testsupport::ServiceStandIn* service = &server;
+    server.AnswerWith("/spyware/results/new_results.php", [service](const std::string& target) {
+        const std::string id = QueryValue(target, "uniqueid");
+        std::string page = "Korvalis QOV: results of scan " + id + "\r\n\r\nWhat the service received:\r\n";
+        long count = 0;
+        for (const auto& line : service->RequestLines()) {
+            if (id.empty() || line.find(id) == std::string::npos || line.find("new_results.php") != std::string::npos)
+                continue;
+            page += line + "\r\n";
+            ++count;
+        }
+        page += "\r\n" + std::to_string(count) + " requests.\r\n";
+        return page;
+    });
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    int port = argc > 1 ? std::atoi(argv[1]) : 8080;
+    int port = 8080;
+    bool demo = false;
+    int first = 1;
+    if (argc > 1 && std::atoi(argv[1]) > 0) {
+        port = std::atoi(argv[1]);
+        first = 2;
+    }
     testsupport::ServiceStandIn server(port);
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--demo") {
+            demo = true;
+            continue;
+        }
         auto eq = arg.find('=');
         if (eq == std::string::npos) continue;
         std::ifstream in(arg.substr(eq + 1), std::ios::binary);
@@ -21,6 +75,7 @@ int main(int argc, char** argv) {
         body << in.rdbuf();
         server.Answer(arg.substr(0, eq), body.str());
     }
+    if (demo) AnswerAsDemo(server);
     server.WriteHostSetting();
     std::printf("service stand-in on %s\n", server.Host().c_str());
     std::fflush(stdout);
