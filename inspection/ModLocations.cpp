@@ -1,0 +1,292 @@
+#include "inspection/ModLocations.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/ErrorHandler.h"
+#include "core/Globals.h"
+#include "core/PathUtil.h"
+#include "core/Registry.h"
+#include "core/TextUtil.h"
+#include "inspection/clsRunProc.h"
+
+namespace ModLocations {
+
+long CachedOSCode = 0;
+
+namespace {
+
+// The autostart places, in the order they are searched, each with the steps
+// its text goes through before it is compared: the cleaning letters below,
+// and R for the resolution to an existing file (GetRealPath).
+//   a  every double quote removed
+//   b  a switch cut: the text before the blank before the first "/"
+//   c  the text before the first ","
+//   d  the text before the first "-"
+//   e  every "rundll32.exe " removed
+//   f  a text of more than 4 characters without "." cleaned, ".dll" appended
+//   g  the long form of a text holding "~"
+//   h  the long form of the path
+struct StartupPlace {
+    HKEY Root;
+    const char* Key;
+    bool Services;  // one subkey per service, its "ImagePath"; otherwise every value of the key
+    const char* Steps;
+};
+const StartupPlace kStartupPlaces[] = {
+    {HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services", true, "abcdefghR"},
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false, "abcdeghR"},
+    {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", false, "RabcdegR"},
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", false, "bcegaR"},
+    {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", false, "bcdegaR"},
+};
+
+// The Startup folder of all users (compared as both texts stand), then the
+// folders whose subfolders hold per-user Startup folders (compared in any case).
+const char* const kAllUsersStartup = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
+const char* const kProfileFolders[] = {"C:\\Documents and Settings", "C:\\Windows"};
+const char* const kProfileStartup = "\\Start Menu\\Programs\\Startup";
+
+// Browser helper objects, machine-wide then per-user; their servers are read
+// from HKCR "CLSID\<subkey>\InprocServer32".
+const HKEY kBhoRoots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER};
+const char* const kBhoKey = "Software\\Microsoft\\Windows\\CurrentVersion\\explorer\\Browser Helper Objects";
+
+const char* const kActiveXKey = "SOFTWARE\\Microsoft\\Internet Explorer\\ActiveX Compatibility";
+const char* const kKillBitFlags = "1024";
+
+// Value names of these HKLM keys are toolbar class ids.
+const char* const kToolbarKeys[] = {
+    "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar",
+    "Software\\Microsoft\\Internet Explorer\\Toolbar\\WebBrowser",
+};
+
+// HKLM's view of the class ids.
+const char* const kClassesClsid = "SOFTWARE\\Classes\\CLSID\\";
+
+std::string CutBefore(const std::string& text, char mark, size_t keepLess) {
+    const size_t at = text.find(mark);
+    if (at == std::string::npos) return text;
+    return at >= keepLess ? text.substr(0, at - keepLess) : std::string();
+}
+
+std::string Clean(std::string text, const char* steps) {
+    for (const char* step = steps; *step; ++step) {
+        switch (*step) {
+            case 'a': ModMain::removeChr34(text); break;
+            // The 1-based position p of "/": its first p - 2 characters.
+            case 'b': text = CutBefore(text, '/', 1); break;
+            case 'c': text = CutBefore(text, ',', 0); break;
+            case 'd': text = CutBefore(text, '-', 0); break;
+            case 'e': text = qov::ReplaceAll(text, "rundll32.exe ", "", true); break;
+            case 'f':
+                if (text.find('.') == std::string::npos && text.size() > 4)
+                    text = ModMain::CleanString(text) + ".dll";
+                break;
+            case 'g':
+                if (text.find('~') != std::string::npos) text = ModMain::GetLongFileName(text);
+                break;
+            case 'h': text = modPathConv::GetLongPath(text); break;
+            case 'R': text = ModMain::GetRealPath(text); break;
+        }
+    }
+    return text;
+}
+
+std::string ReadValue(HKEY root, const std::string& key, const std::string& name) {
+    ModMain::RegistryRoot = root;
+    ModMain::RegistryKey = key;
+    return ModMain::ReadRegistryText(name);
+}
+
+bool KeyExists(HKEY root, const std::string& key) {
+    ModMain::RegistryRoot = root;
+    ModMain::RegistryKey = key;
+    return ModMain::RegistryKeyExists();
+}
+
+// The subkey names of root\key ("name|path" items without "|" are passed over).
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
+    std::vector<std::string> names;
+    for (const std::string& item : ModMain::EnumRegistryKeys(root, key)) {
+        const size_t bar = item.find('|');
+        if (bar != std::string::npos) names.push_back(item.substr(0, bar));
+    }
+    return names;
+}
+
+// The file names of a folder (no subfolders).
+std::vector<std::string> FilesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The subfolders of a folder as full paths.
+std::vector<std::string> FoldersOf(const std::string& folder) {
+    std::vector<std::string> paths;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return paths;
+    do {
+        const std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            paths.push_back(folder + "\\" + name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return paths;
+}
+
+}  // namespace
+
+bool IsRunning(const std::string& path) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", "IsRunning");
+    trap.Do([&] {
+        clsRunProc runProc;
+        if (CachedOSCode == 0) CachedOSCode = runProc.OS();
+        if (CachedOSCode != 2 && CachedOSCode != 5) return;
+        const std::string wanted = qov::LCase(path);
+        for (DWORD id : clsRunProc::ProcessIds()) {
+            std::vector<std::string> modules;
+            if (!clsRunProc::ProcessModules(id, modules) || modules.empty()) continue;
+            const std::string image = ModMain::GetRealPath(modules[0]);
+            if (qov::LCase(image) == wanted) {
+                found = true;
+                return;
+            }
+            if (qov::FindNoCase(image, "\\vb6.exe") != std::string::npos) continue;
+            for (size_t i = 1; i < modules.size(); ++i) {
+                if (qov::LCase(ModMain::GetRealPath(modules[i])) == wanted) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+bool IsStartup(const std::string& path) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", "IsStartup");
+    trap.Do([&] {
+        const std::string wanted = qov::LCase(path);
+        for (const StartupPlace& place : kStartupPlaces) {
+            if (place.Services) {
+                for (const std::string& service : SubkeyNames(place.Root, place.Key)) {
+                    const std::string image =
+                        Clean(ReadValue(place.Root, std::string(place.Key) + "\\" + service, "ImagePath"), place.Steps);
+                    if (!image.empty() && qov::LCase(image) == wanted) {
+                        found = true;
+                        return;
+                    }
+                }
+                continue;
+            }
+            for (const std::string& name : ModMain::EnumRegistryValues(place.Root, place.Key)) {
+                if (qov::LCase(Clean(ReadValue(place.Root, place.Key, name), place.Steps)) == wanted) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+
+        // Shortcuts in the Startup folders.
+        if (ModMain::DirExist(kAllUsersStartup)) {
+            for (const std::string& file : FilesOf(kAllUsersStartup)) {
+                if (ModMain::GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + file) == path) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+        std::string profiles;
+        for (const char* folder : kProfileFolders) {
+            if (ModMain::DirExist(folder)) {
+                profiles = folder;
+                break;
+            }
+        }
+        if (profiles.empty()) return;
+        for (const std::string& profile : FoldersOf(profiles)) {
+            const std::string startup = profile + kProfileStartup;
+            if (!ModMain::DirExist(startup)) continue;
+            for (const std::string& file : FilesOf(startup)) {
+                if (qov::LCase(ModMain::GetShortcutTarget(startup + "\\" + file)) == wanted) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+bool IsBHO(const std::string& path) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", "IsBHO");
+    trap.Do([&] {
+        const std::string wanted = qov::LCase(path);
+        for (HKEY root : kBhoRoots) {
+            for (const std::string& clsid : SubkeyNames(root, kBhoKey)) {
+                const std::string server =
+                    ReadValue(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "");
+                if (qov::LCase(modPathConv::GetLongPath(server)) == wanted) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+bool IsActiveX(const std::string& path) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", "IsActiveX");
+    trap.Do([&] {
+        const std::string wanted = qov::LCase(path);
+        for (const std::string& clsid : SubkeyNames(HKEY_LOCAL_MACHINE, kActiveXKey)) {
+            const std::string flags =
+                ReadValue(HKEY_LOCAL_MACHINE, std::string(kActiveXKey) + "\\" + clsid, "Compatibility Flags");
+            if (flags == kKillBitFlags || flags.empty()) continue;
+            if (!KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
+            const std::string server = ReadValue(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
+            if (qov::LCase(modPathConv::GetLongPath(ModMain::GetRealPath(server))) == wanted) {
+                found = true;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+bool IsToolbar(const std::string& path) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", "IsToolbar");
+    trap.Do([&] {
+        const std::string wanted = qov::LCase(path);
+        for (const char* key : kToolbarKeys) {
+            for (const std::string& clsid : ModMain::EnumRegistryValues(HKEY_LOCAL_MACHINE, key)) {
+                if (!KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
+                const std::string server =
+                    ReadValue(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
+                if (qov::LCase(ModMain::GetRealPath(modPathConv::GetLongPath(server))) == wanted) {
+                    found = true;
+                    return;
+                }
+            }
+        }
+    });
+    return found;
+}
+
+}  // namespace ModLocations
