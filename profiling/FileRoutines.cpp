@@ -13,16 +13,6 @@ namespace {
 // The receiving buffer of a text value holds this many characters.
 constexpr size_t kMaxValueChars = 255;
 
-// The version block of a file; empty when it has none.
-std::vector<BYTE> ReadVersionBlock(const std::string& path) {
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    if (size < 1) return {};
-    std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
-    return block;
-}
-
 std::string StringKey(const std::string& translation, const char* name) {
     return "\\StringFileInfo\\" + translation + "\\" + name;
 }
@@ -40,6 +30,15 @@ const char* TypeText(DWORD fileType) {
 }
 
 }  // namespace
+
+std::vector<BYTE> ReadVersionBlock(const std::string& path) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size < 1) return {};
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
+    return block;
+}
 
 std::string TranslationText(const std::vector<BYTE>& block) {
     if (block.empty()) return {};

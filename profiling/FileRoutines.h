@@ -46,6 +46,8 @@ std::string ExtractFolderPath(const std::string& path);
 // Fills `record` for the file `map` has mapped (its MappedFile).
 void GetFileInfoRecord(const CMapFile& map, FileInfoRecord& record);
 
+// The version block of a file (GetFileVersionInfoA); empty when it has none.
+std::vector<BYTE> ReadVersionBlock(const std::string& path);
 // The first translation of a version block as eight upper-case hex digits
 // (language, then code page: "040904B0"); "" when the block has none.
 std::string TranslationText(const std::vector<BYTE>& block);
