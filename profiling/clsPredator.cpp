@@ -1,6 +1,7 @@
 #include "profiling/clsPredator.h"
 
 #include <string>
+#include <unordered_map>
 
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
@@ -112,25 +113,27 @@ void clsPredator::Add_File(std::string File_Path, std::string Section, std::stri
 void clsPredator::RemoveArrayDuplicates() {
     qov::ErrorTrap trap(kModule, "RemoveArrayDuplicates");
     std::vector<FileProfile> kept(1);
+    // Where each kept path sits in `kept`: a scan of a large program folder
+    // gathers tens of thousands of files, and comparing each with every kept
+    // one would grow with the square of their number.
+    std::unordered_map<std::string, size_t> keptAt;
     const long count = GetMasterCount();
     for (long i = 0; i < count && !trap.Left(); ++i) {
         trap.Do([&] {
             const FileProfile& p = MasterArray.at(i);
             if (p.File_Path.empty()) return;
-            bool found = false;
-            for (size_t k = 0; k + 1 < kept.size(); ++k) {
-                FileProfile& existing = kept[k];
-                if (existing.File_Path != p.File_Path) continue;
+            const auto at = keptAt.find(p.File_Path);
+            if (at != keptAt.end()) {
+                FileProfile& existing = kept[at->second];
                 // The test looks for the kept tags inside the newcomer's, not
                 // the other way round; the service is used to what that gives.
                 if (qov::FindNoCase(p.Section, existing.Section) == std::string::npos)
                     existing.Section += p.Section;
-                found = true;
+                return;
             }
-            if (!found) {
-                kept.back() = p;
-                kept.emplace_back();
-            }
+            keptAt.emplace(p.File_Path, kept.size() - 1);
+            kept.back() = p;
+            kept.emplace_back();
         });
     }
     trap.Do([&] { MasterArray = std::move(kept); });
