@@ -1,0 +1,246 @@
+// The scan panel: its links, the scan road from "Start Scan" to the removal
+// panel or the sample upload, and the scan summary list, on the real form.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "support/FtpStandIn.h"
+#include "support/ServiceStandIn.h"
+#include "support/TestUtil.h"
+#include "ui/FormControls.h"
+#include "ui/ScanPanel.h"
+#include "ui/frmA.h"
+
+using qov::frmA;
+
+namespace {
+
+constexpr const char* kScanId = "4711";
+constexpr const char* kGetId = "/new_analyze/qov_get_id.php";
+constexpr const char* kWanted = "/spyware/client/qov/files.php";
+constexpr const char* kStatus = "/spyware/client/qov/files_change_status.php";
+constexpr const char* kReview =
+    "Please review your scan results in your browser. You can select the Spyware Files you want removed from the "
+    "results provided online.";
+
+// A folder of executables planted in the prefix's "C:\Program Files" for one
+// test, so the folder walk finds something of its own.
+class PlantedProgram {
+public:
+    PlantedProgram() {
+        testsupport::RemoveTree(folder);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        testsupport::WriteFile(file, "planted by the scan panel test");
+    }
+    ~PlantedProgram() { testsupport::RemoveTree(folder); }
+    const std::string folder = "C:\\Program Files\\QOV Panel Test " + std::to_string(GetCurrentProcessId());
+    const std::string file = folder + "\\agent.exe";
+};
+
+// The real form, loaded as start-up loads it, with every door to the world
+// outside recorded and the service at a stand-in.
+class ScanPanelTest : public ::testing::Test {
+protected:
+    ScanPanelTest() {
+        ModMain::SilentMode = false;
+        ModMain::UniqueID.clear();
+        ModMain::AuthorizeFileUpload = false;
+        service.Answer(kGetId, kScanId);
+        service.UseForProgram();
+    }
+    ~ScanPanelTest() override { frmA::Destroy(); }
+
+    frmA& Load() {
+        frmA* form = frmA::Create();
+        form->Load();
+        return *form;
+    }
+
+    testsupport::RegKeyGuard product{HKEY_LOCAL_MACHINE, qov::kProductKey};
+    testsupport::SeamRecorder seams;
+    testsupport::Restore<bool> silent{ModMain::SilentMode};
+    testsupport::Restore<std::string> uniqueId{ModMain::UniqueID};
+    testsupport::Restore<bool> cancel{ModMain::CancelScan};
+    testsupport::Restore<bool> authorize{ModMain::AuthorizeFileUpload};
+    testsupport::Restore<bool> alternate{ModMain::AlternateConnection};
+    testsupport::ServiceStandIn service;
+};
+
+}  // namespace
+
+TEST_F(ScanPanelTest, SummaryListHasTwoColumnsAndOneTickedRowPerKnownKey) {
+    frmA& form = Load();
+    struct Counters {
+        long* counter;
+        long value;
+    } counters[] = {{&ModMain::BHOCount, 2},          {&ModMain::ActiveXCount, 13},  {&ModMain::ShellExtCount, 0},
+                    {&ModMain::ToolbarCount, 1},      {&ModMain::StartupCount, 7},   {&ModMain::HijackerCount, 4},
+                    {&ModMain::LSPCount, 10},         {&ModMain::DistributionCount, 3}, {&ModMain::UninstallCount, 25}};
+    std::vector<std::unique_ptr<testsupport::Restore<long>>> keep;
+    for (const Counters& c : counters) {
+        keep.push_back(std::make_unique<testsupport::Restore<long>>(*c.counter));
+        *c.counter = c.value;
+    }
+    struct Row {
+        const char* key;
+        const char* title;
+        const char* detail;
+    } const rows[] = {
+        {"bho", "Browser Helper Objects", "2 BHO's are installed ."},
+        {"activex", "Installed ActiveX Controls", "13 ActiveX controls have been identified."},
+        {"shellextenions", "Extensions", "0 Extensions have been found ."},
+        {"toolbars", "Browser Toolbars", "1 Toolbars installed."},
+        {"startup", "Computer Startup", "7 Startup programs discovered."},
+        {"hijackers", "Internet Settings", "4 possiable hijacker settings will be inspected"},
+        {"lsp", "Internet Communications", "10 LSP components installed."},
+        {"distribution", "Browser Components", "3 Distribution Items installed."},
+        {"uninstall", "Add/Remove Programs", "25 Programs registry keys will be inspected."},
+    };
+    qov::ListViewControl list = form.List("ListView1");
+    list.AddItem("left from before");
+
+    ModMain::ResetQOVScanListViewHeaders();
+    ASSERT_EQ(list.ColumnCount(), 2);
+    EXPECT_EQ(list.ColumnText(1), "Section");
+    EXPECT_EQ(list.ColumnText(2), "Details");
+    EXPECT_EQ(ListView_GetColumnWidth(list.hwnd(), 0), 4000 / 15);
+    EXPECT_EQ(ListView_GetColumnWidth(list.hwnd(), 1), 3000 / 15);
+    EXPECT_EQ(list.Count(), 0);
+
+    for (const Row& r : rows) ModMain::UpdateQOVScanListView(r.key);
+    // Keys are compared letter for letter; each call adds a row.
+    for (const char* other : {"BHO", "shellextensions", "", "files"}) ModMain::UpdateQOVScanListView(other);
+    ModMain::UpdateQOVScanListView("bho");
+
+    ASSERT_EQ(list.Count(), 10);
+    for (long i = 0; i < 9; ++i) {
+        EXPECT_EQ(list.Text(i + 1, 1), rows[i].title);
+        EXPECT_EQ(list.Text(i + 1, 2), rows[i].detail);
+        EXPECT_TRUE(list.Checked(i + 1)) << rows[i].key;
+    }
+    EXPECT_EQ(list.Text(10, 1), "Browser Helper Objects");
+
+    // A second scan starts with an empty list and the same two columns.
+    ModMain::ResetQOVScanListViewHeaders();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.ColumnCount(), 2);
+}
+
+TEST_F(ScanPanelTest, StartScanRunsTheRoadAndEndsOnTheRemovalPanel) {
+    PlantedProgram planted;
+    frmA& form = Load();
+    ModMain::CancelScan = true;  // a cancelled memory scan before
+
+    form.FireMouseUp("lblQOV1");
+
+    // Every step ran and summed itself up.
+    qov::ListViewControl list = form.List("ListView1");
+    EXPECT_EQ(list.Count(), 9);
+    EXPECT_EQ(list.Text(1, 1), "Installed ActiveX Controls");
+    EXPECT_EQ(list.Text(9, 1), "Extensions");
+    // The planted program went out with its digest.
+    EXPECT_FALSE(service.TargetsFor("/new_analyze/hash_loader.php").empty());
+    EXPECT_FALSE(service.TargetsFor("/new_analyze/analyze_processes.php").empty());
+    EXPECT_EQ(ModMain::UniqueID, kScanId);
+    // The results page was opened.
+    ASSERT_FALSE(seams.opens.empty());
+    EXPECT_EQ(seams.opens.back().file.find("http://" + service.Host() + "/spyware/results/new_results.php?uniqueid=" +
+                                           kScanId),
+              0u)
+        << seams.opens.back().file;
+    // No sample wanted: the removal panel, and "Upload Files" gone.
+    EXPECT_EQ(form.Caption("Label2"), kReview);
+    EXPECT_TRUE(form.Visible("picRemove"));
+    EXPECT_FALSE(form.Visible("ListView1"));
+    EXPECT_FALSE(form.Visible("List1"));
+    EXPECT_FALSE(form.Visible("lblQOV4"));
+    EXPECT_FALSE(form.Enabled("lblQOV4"));
+    EXPECT_EQ(form.ForeColor("lblQOV4"), qov::kIdleLinkColor);
+    EXPECT_FALSE(form.Visible("lblQOV2"));
+    EXPECT_TRUE(form.Visible("lblQOV3"));
+    EXPECT_TRUE(form.Enabled("lblQOV3"));
+    EXPECT_EQ(form.ForeColor("lblQOV3"), qov::kLinkColor);
+    EXPECT_TRUE(form.Visible("lblOnlineScan"));
+    EXPECT_TRUE(form.Enabled("frmenu"));
+    EXPECT_TRUE(form.Enabled("cpQOV"));
+    EXPECT_EQ(form.ForeColor("lblQOV1"), qov::kLinkColor);
+    EXPECT_EQ(form.Caption("Label3"), "");
+    EXPECT_EQ(form.MousePointer(), 1);
+    EXPECT_EQ(form.File1().Pattern, "*.exe; *.dll; *.sys; *.ocx; *.com ");
+}
+
+TEST_F(ScanPanelTest, WantedSamplesGoUpAtOnceAndUploadFilesHidesWhenAllAreSent) {
+    PlantedProgram planted;
+    testsupport::FtpStandIn ftp("qovsamples", "pler7vud3");
+    ftp.UseForProgram();
+    CreateDirectoryA((ftp.Root() + "\\samples").c_str(), nullptr);
+    CreateDirectoryA((ftp.Root() + "\\samples\\" + kScanId).c_str(), nullptr);
+    service.Answer(kWanted, planted.file + "|");
+    frmA& form = Load();
+
+    form.FireMouseUp("lblQOV1");
+
+    EXPECT_EQ(testsupport::ReadFile(ftp.LocalPath(std::string("samples/") + kScanId + "/agent.exe")),
+              "planted by the scan panel test");
+    EXPECT_EQ(form.ListBox("List1").Count(), 0);
+    EXPECT_EQ(form.Caption("Label2"), "File Upload Completed.");
+    EXPECT_EQ(service.TargetsFor(kStatus), std::vector<std::string>{std::string(kStatus) + "?uniqueid=" + kScanId});
+    EXPECT_FALSE(form.Visible("lblQOV4"));
+    EXPECT_TRUE(form.Visible("picRemove"));
+}
+
+TEST_F(ScanPanelTest, UploadFilesTellsHowManyStillWait) {
+    frmA& form = Load();
+    ModMain::UniqueID = kScanId;
+    // The server has no folder for the scan: nothing goes up.
+    testsupport::FtpStandIn ftp("qovsamples", "pler7vud3");
+    ftp.UseForProgram();
+    form.ListBox("List1").AddItem("C:\\a.exe");
+    form.ListBox("List1").AddItem("C:\\b.exe");
+    form.ListBox("List1").SetSelected(0, true);
+    form.ListBox("List1").SetSelected(1, true);
+
+    form.FireMouseUp("lblQOV4");
+
+    EXPECT_EQ(form.ListBox("List1").Count(), 2);
+    EXPECT_EQ(form.Caption("Label2"), "File Upload Incomplete: 2 files are still waiting to be sent.");
+    EXPECT_EQ(service.TargetsFor(kStatus).size(), 1u);
+    EXPECT_TRUE(form.Visible("List1"));
+    EXPECT_FALSE(form.Visible("picRemove"));
+    EXPECT_FALSE(form.Enabled("lblQOV4"));
+    EXPECT_EQ(form.MousePointer(), 1);
+
+    // With nothing in the list the upload is complete, and the service is told.
+    form.ListBox("List1").Clear();
+    service.Clear();
+    form.FireMouseUp("lblQOV4");
+    EXPECT_EQ(form.Caption("Label2"), "File Upload Completed.");
+    EXPECT_EQ(service.TargetsFor(kStatus), std::vector<std::string>{std::string(kStatus) + "?uniqueid=" + kScanId});
+}
+
+TEST_F(ScanPanelTest, ResultsAnalyzeAndRemoveLinks) {
+    frmA& form = Load();
+    // Before any scan the results page opens with an empty scan id.
+    form.FireMouseUp("lblOnlineScan");
+    ASSERT_EQ(seams.opens.size(), 1u);
+    EXPECT_EQ(seams.opens[0].file, "http://" + service.Host() + "/spyware/results/new_results.php?uniqueid=");
+    EXPECT_EQ(seams.opens[0].verb, "Open");
+    EXPECT_EQ(seams.opens[0].show, 4);
+
+    form.FireMouseUp("lblQOV2");
+    EXPECT_EQ(form.ForeColor("lblOnlineScan"), qov::kSelectedLinkColor);
+
+    form.SetVisible("List1", true);
+    form.SetEnabled("lblQOV4", true);
+    form.FireClick("lblQOV3");
+    EXPECT_FALSE(form.Visible("List1"));
+    EXPECT_TRUE(form.Visible("picRemove"));
+    EXPECT_TRUE(form.Enabled("picRemove"));
+    EXPECT_TRUE(form.Enabled("lblQOV3"));
+    EXPECT_FALSE(form.Enabled("lblQOV4"));
+}
