@@ -1,7 +1,168 @@
+// Autostart: what Windows starts on its own. The services' image files, the
+// programs of the Run and RunOnce keys of the machine and of the user, and
+// what lies in the all-users and per-user Startup folders; each filed under
+// "startup(k)", k telling where it was found.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/ErrorHandler.h"
+#include "core/PathUtil.h"
+#include "core/Runtime.h"
+#include "core/TextUtil.h"
 #include "inspection/Collectors.h"
+#include "inspection/CollectorsCommon.h"
 
 namespace ModMain {
+namespace {
 
-void GetStartup() {}
+// Services (k = 6): each sub-key's image path, repaired, filed with the key name.
+constexpr const char* kServices = "SYSTEM\\CurrentControlSet\\Services";
+constexpr const char* kImagePath = "ImagePath";
+constexpr const char* kServiceTag = "startup(6)";
+
+// Run and RunOnce (k = 0 to 3): each value's data as read, filed with the
+// value's position in its key ("1", "2", ...).
+struct RunPlace {
+    HKEY root;
+    const char* key;
+    const char* tag;
+    bool yields;  // the per-user Run key gives the message loop a turn per value
+};
+const RunPlace kRunKeys[] = {
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "startup(0)", false},
+    {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "startup(1)", true},
+    {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "startup(2)", false},
+    {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "startup(3)", false},
+};
+
+// The all-users Startup folder (k = 4): each listed file's shortcut target.
+constexpr const char* kAllUsersStartup = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
+constexpr const char* kAllUsersTag = "startup(4)";
+
+// Per-user Startup folders (k = 5): this folder under each sub-folder of the
+// first profile root that exists.
+constexpr const char* kProfileRoots[] = {"C:\\Documents and Settings", "C:\\Windows"};
+constexpr const char* kUserStartup = "\\Start Menu\\Programs\\Startup";
+constexpr const char* kUserTag = "startup(5)";
+
+// The files a Startup folder lists: the scan's executable kinds, and the
+// shortcuts through which almost everything there starts.
+constexpr const char* kListedKinds[] = {".exe", ".dll", ".sys", ".ocx", ".com", ".lnk"};
+
+bool Listed(const std::string& name) {
+    const std::string lower = qov::LCase(name);
+    return std::any_of(std::begin(kListedKinds), std::end(kListedKinds), [&](const std::string& kind) {
+        return lower.size() > kind.size() && lower.compare(lower.size() - kind.size(), kind.size(), kind) == 0;
+    });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) { return qov::LCase(a) < qov::LCase(b); }
+
+// The entries of a folder, sorted as a list box shows them: file names that
+// Listed() accepts, or the full paths of its sub-folders.
+std::vector<std::string> ListFolder(const std::string& folder, bool folders) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = data.cFileName;
+        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folders && isFolder && name != "." && name != "..") names.push_back(folder + "\\" + name);
+        if (!folders && !isFolder && Listed(name)) names.push_back(name);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::sort(names.begin(), names.end(), LessNoCase);
+    return names;
+}
+
+// A service's image path as a file path: a leading NUL mended, then the
+// command line reduced to the file it starts.
+std::string RepairImagePath(std::string ip) {
+    if (!ip.empty() && ip[0] == '\0') {
+        const bool hasDrive = ip.find(':') != std::string::npos;
+        ip.erase(std::remove(ip.begin(), ip.end(), '\0'), ip.end());
+        if (!hasDrive) {
+            if (ip.compare(0, 2, "ys") == 0) ip = "\\s" + ip;
+            else if (qov::LCase(ip.substr(0, 2)) == "sy") ip = "\\" + ip;
+        }
+    }
+    return ModGeneral::NormalizeName(ip);
+}
+
+}  // namespace
+
+void GetStartup() {
+    qov::ErrorTrap trap("ModMain", "GetStartup");
+
+    std::vector<std::string> services;
+    trap.Do([&] {
+        RegistryRoot = HKEY_LOCAL_MACHINE;
+        RegistryKey = kServices;
+        services = EnumRegistryKeys(HKEY_LOCAL_MACHINE, kServices);
+    });
+    StartupCount = static_cast<long>(services.size());
+    for (const std::string& item : services) {
+        trap.Do([&] {
+            const std::string name = collectors::EntryName(item);
+            const std::string ip = RepairImagePath(
+                collectors::ReadAt(HKEY_LOCAL_MACHINE, std::string(kServices) + "\\" + name, kImagePath));
+            if (ip.empty()) return;
+            collectors::Caption(ip);
+            collectors::File(ip, kServiceTag, name);
+        });
+    }
+
+    for (const RunPlace& place : kRunKeys) {
+        std::vector<std::string> names;
+        trap.Do([&] { names = EnumRegistryValues(place.root, place.key); });
+        StartupCount += static_cast<long>(names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            trap.Do([&] {
+                const std::string data = collectors::ReadAt(place.root, place.key, names[i]);
+                collectors::File(data, place.tag, std::to_string(i + 1));
+                collectors::Caption(data);
+            });
+            if (place.yields) qov::DoEvents();
+        }
+    }
+
+    trap.Do([&] {
+        if (!DirExist(kAllUsersStartup)) return;
+        AllUsersStartupFolder = kAllUsersStartup;
+        const std::vector<std::string> files = ListFolder(kAllUsersStartup, false);
+        StartupCount += static_cast<long>(files.size());
+        for (const std::string& f : files) {
+            trap.Do([&] {
+                const std::string target = GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + f);
+                collectors::File(target, kAllUsersTag, "");
+                collectors::Caption(target);
+            });
+        }
+    });
+
+    trap.Do([&] {
+        const auto root = std::find_if(std::begin(kProfileRoots), std::end(kProfileRoots),
+                                       [](const char* folder) { return DirExist(folder); });
+        if (root == std::end(kProfileRoots)) return;
+        for (const std::string& profile : ListFolder(*root, true)) {
+            const std::string folder = profile + kUserStartup;
+            if (!DirExist(folder)) continue;
+            UserStartupFolder = folder;
+            const std::vector<std::string> files = ListFolder(folder, false);
+            StartupCount += static_cast<long>(files.size());
+            for (const std::string& f : files) {
+                trap.Do([&] {
+                    const std::string target = GetShortcutTarget(folder + "\\" + f);
+                    if (target.empty()) return;
+                    collectors::File(target, kUserTag, "");
+                    collectors::Caption(f);
+                });
+                qov::DoEvents();
+            }
+        }
+    });
+}
 
 }  // namespace ModMain

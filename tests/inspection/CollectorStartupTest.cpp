@@ -1,0 +1,173 @@
+// The autostart collector against planted services, Run and RunOnce values
+// and Startup folders: repaired image paths, positions, tags and counts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CollectorTestUtil.h"
+#include "core/Globals.h"
+#include "core/Registry.h"
+#include "inspection/Collectors.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+using collectortest::Filed;
+using collectortest::PlantedFolder;
+using collectortest::PlantedKey;
+
+const HKEY HKLM = HKEY_LOCAL_MACHINE;
+const HKEY HKCU = HKEY_CURRENT_USER;
+const std::string kServices = "SYSTEM\\CurrentControlSet\\Services\\";
+const std::string kRun = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string kRunOnce = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+const std::string kProfiles = "C:\\Documents and Settings";
+const std::string kStartup = "\\Start Menu\\Programs\\Startup";
+
+class StartupCollector : public ::testing::Test {
+protected:
+    PlantedKey& Plant(HKEY root, const std::string& path) {
+        planted_.push_back(std::make_unique<PlantedKey>(root, path));
+        return *planted_.back();
+    }
+    // The services and the Run and RunOnce values the registry holds now.
+    static long RegistryEntries() {
+        long n = static_cast<long>(ModMain::EnumRegistryKeys(HKLM, "SYSTEM\\CurrentControlSet\\Services").size());
+        for (HKEY root : {HKLM, HKCU})
+            for (const std::string& key : {kRun, kRunOnce})
+                n += static_cast<long>(ModMain::EnumRegistryValues(root, key).size());
+        return n;
+    }
+    std::vector<Filed> ServicesFiled(const proctest::Recorder& recorder) const {
+        std::vector<Filed> mine;
+        for (const Filed& f : collectortest::SortedFiledUnder(recorder, "startup(6)"))
+            if (std::get<2>(f).rfind("QovTestSvc", 0) == 0) mine.push_back(f);
+        return mine;
+    }
+
+    testsupport::TempDir temp_;
+    testsupport::Restore<long> count_{ModMain::StartupCount};
+    testsupport::Restore<std::string> allUsers_{ModMain::AllUsersStartupFolder};
+    testsupport::Restore<std::string> user_{ModMain::UserStartupFolder};
+    std::vector<std::unique_ptr<PlantedKey>> planted_;
+};
+
+TEST_F(StartupCollector, ServiceImagePathsAreRepairedToTheFileTheyStart) {
+    const std::string hyphenFolder = collectortest::LongPath(temp_.Mkdir("Foo-Bar"));
+    const std::string hyphenFile = temp_.Write("Foo-Bar\\svc.exe", "MZ");
+    const std::string longDriver = collectortest::LongPath(temp_.Write("Long Driver Folder\\driver.sys", "MZ"));
+    char shortDriver[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(longDriver.c_str(), shortDriver, MAX_PATH), 0u);
+    ASSERT_NE(std::string(shortDriver).find('~'), std::string::npos);
+
+    struct Case {
+        const char* name;
+        std::string imagePath;
+        std::string filed;  // "" when nothing is filed
+    } cases[] = {
+        {"QovTestSvcQuoted", "\"C:\\Program Files\\Qov Test\\svc.exe\" /service", "C:\\Program Files\\Qov Test\\svc.exe"},
+        {"QovTestSvcHost", "C:\\WINDOWS\\system32\\svchost.exe -k netsvcs", "C:\\WINDOWS\\system32\\svchost.exe "},
+        {"QovTestSvcRundll", "rundll32.exe C:\\x\\y.dll,Start", "C:\\x\\y.dll"},
+        {"QovTestSvcSwitch", "C:\\x\\y.exe /s", "C:\\x\\y.exe"},
+        {"QovTestSvcShort", "abc", "abc"},
+        {"QovTestSvcNoDot", "system32\\drivers\\null", "system32\\drivers\\null.dll"},
+        {"QovTestSvcNtPrefix", "\\??\\C:\\x\\drv.sys", "\\??\\C:\\x\\drv.sys"},
+        // A hyphen belongs to the name of a file that exists; elsewhere it starts a switch.
+        {"QovTestSvcHyphenExisting", hyphenFolder + "\\svc.exe", hyphenFolder + "\\svc.exe"},
+        {"QovTestSvcHyphenMissing", "C:\\No-Such Folder\\svc.exe", "C:\\No.dll"},
+        {"QovTestSvcTilde", shortDriver, longDriver},
+        // A leading NUL: dropped, and a lost "\s" or "\" of a system path put back.
+        {"QovTestSvcNulDrive", std::string("\0C:\\x\\z.sys", 11), "C:\\x\\z.sys"},
+        {"QovTestSvcNulYs", std::string("\0ystem32\\drivers\\a.sys", 22), "\\system32\\drivers\\a.sys"},
+        {"QovTestSvcNulSy", std::string("\0SYSTEM32\\b.sys", 15), "\\SYSTEM32\\b.sys"},
+        {"QovTestSvcNoImage", "", ""},
+    };
+    std::vector<Filed> expected;
+    for (const Case& c : cases) {
+        PlantedKey& key = Plant(HKLM, kServices + c.name);
+        // Expanding stops at a NUL, so the NUL-led paths are plain text values.
+        const DWORD type = c.imagePath.find('\0') == std::string::npos ? REG_EXPAND_SZ : REG_SZ;
+        if (!c.imagePath.empty()) key.Set("ImagePath", type, c.imagePath + std::string(1, '\0'));
+        if (!c.filed.empty()) expected.emplace_back(c.filed, "startup(6)", c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_TRUE(GetFileAttributesA(hyphenFile.c_str()) != INVALID_FILE_ATTRIBUTES);
+    proctest::Recorder recorder;
+
+    ModMain::GetStartup();
+
+    EXPECT_EQ(ServicesFiled(recorder), expected);
+}
+
+TEST_F(StartupCollector, RunValuesAreFiledAsReadWithTheirPositionPerKey) {
+    struct Place {
+        HKEY root;
+        std::string key;
+        std::string tag;
+        std::vector<std::pair<std::string, std::string>> values;
+    } places[] = {
+        {HKLM, kRun, "startup(0)", {{"QovTestA", "C:\\Apps\\tray.exe /min"}, {"QovTestB", "\"C:\\Apps\\b.exe\""}}},
+        {HKCU, kRun, "startup(1)", {{"QovTestA", "C:\\Apps\\tray.exe /min"}}},
+        {HKLM, kRunOnce, "startup(2)", {{"QovTestC", "C:\\Apps\\setup.exe -finish"}}},
+        {HKCU, kRunOnce, "startup(3)", {{"QovTestD", "C:\\Apps\\once.exe"}, {"QovTestE", "C:\\Apps\\twice.exe"}}},
+    };
+    std::vector<std::vector<Filed>> expected;
+    for (Place& p : places) {
+        const long before = static_cast<long>(ModMain::EnumRegistryValues(p.root, p.key).size());
+        PlantedKey& key = Plant(p.root, p.key);
+        expected.emplace_back();
+        for (size_t i = 0; i < p.values.size(); ++i) {
+            key.SetString(p.values[i].first, p.values[i].second);
+            expected.back().emplace_back(p.values[i].second, p.tag, std::to_string(before + 1 + i));
+        }
+    }
+    proctest::Recorder recorder;
+
+    ModMain::GetStartup();
+
+    for (size_t k = 0; k < std::size(places); ++k) {
+        std::vector<Filed> mine;
+        for (const Filed& f : collectortest::FiledUnder(recorder, places[k].tag))
+            if (std::get<0>(f).find("C:\\Apps\\") != std::string::npos) mine.push_back(f);
+        EXPECT_EQ(mine, expected[k]) << places[k].tag;
+    }
+    if (GetFileAttributesA(kProfiles.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        EXPECT_EQ(ModMain::StartupCount, RegistryEntries());
+    }
+}
+
+TEST_F(StartupCollector, StartupFoldersListShortcutsAndExecutablesAndFileTheirTargets) {
+    ASSERT_EQ(GetFileAttributesA(kProfiles.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "a fresh prefix has no " << kProfiles;
+    const std::string tool = temp_.Write("Tool Folder\\tool.exe", "MZ");
+    const std::string agent = temp_.Write("agent.exe", "MZ");
+    PlantedFolder profiles(kProfiles);
+    PlantedFolder allUsers(kProfiles + "\\All Users" + kStartup);
+    PlantedFolder tester(kProfiles + "\\Tester" + kStartup);
+    PlantedFolder empty(kProfiles + "\\Empty User");  // no Startup folder: skipped
+    ASSERT_TRUE(collectortest::WriteShortcut(allUsers / "Tool.lnk", tool));
+    testsupport::WriteFile(allUsers / "direct.exe", "MZ");
+    testsupport::WriteFile(allUsers / "readme.txt", "not listed");
+    ASSERT_TRUE(collectortest::WriteShortcut(tester / "Agent.lnk", agent));
+    proctest::Recorder recorder;
+    ModMain::AllUsersStartupFolder.clear();
+    ModMain::UserStartupFolder.clear();
+
+    ModMain::GetStartup();
+
+    EXPECT_EQ(collectortest::FiledUnder(recorder, "startup(4)"),
+              (std::vector<Filed>{{allUsers / "direct.exe", "startup(4)", ""}, {tool, "startup(4)", ""}}));
+    // Every profile's Startup folder, the all-users one among them.
+    EXPECT_EQ(collectortest::FiledUnder(recorder, "startup(5)"),
+              (std::vector<Filed>{{allUsers / "direct.exe", "startup(5)", ""},
+                                  {tool, "startup(5)", ""},
+                                  {agent, "startup(5)", ""}}));
+    // Two files listed in the all-users folder, counted again as a profile's, and one of Tester's.
+    EXPECT_EQ(ModMain::StartupCount, RegistryEntries() + 2 + 2 + 1);
+    EXPECT_EQ(ModMain::AllUsersStartupFolder, allUsers.Path());
+    EXPECT_EQ(ModMain::UserStartupFolder, tester.Path());
+}
+
+}  // namespace
