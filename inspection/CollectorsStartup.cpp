@@ -36,15 +36,20 @@ const RunPlace kRunKeys[] = {
     {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "startup(3)", false},
 };
 
-// The all-users Startup folder (k = 4): each listed file's shortcut target.
+// Startup folders: each listed file's shortcut target, filed with no key text.
+struct FolderKind {
+    const char* tag;
+    bool showsFileName;  // the caption names the listed file rather than its target
+    bool yields;
+};
+// The all-users Startup folder (k = 4).
 constexpr const char* kAllUsersStartup = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
-constexpr const char* kAllUsersTag = "startup(4)";
-
+constexpr FolderKind kAllUsers = {"startup(4)", false, false};
 // Per-user Startup folders (k = 5): this folder under each sub-folder of the
 // first profile root that exists.
 constexpr const char* kProfileRoots[] = {"C:\\Documents and Settings", "C:\\Windows"};
 constexpr const char* kUserStartup = "\\Start Menu\\Programs\\Startup";
-constexpr const char* kUserTag = "startup(5)";
+constexpr FolderKind kPerUser = {"startup(5)", true, true};
 
 // The files a Startup folder lists: the scan's executable kinds, and the
 // shortcuts through which almost everything there starts.
@@ -91,6 +96,20 @@ std::string RepairImagePath(std::string ip) {
     return ModGeneral::NormalizeName(ip);
 }
 
+// Files what a Startup folder lists; its files count as found.
+void FileStartupFolder(qov::ErrorTrap& trap, const std::string& folder, const FolderKind& kind) {
+    const std::vector<std::string> files = ListFolder(folder, false);
+    StartupCount += static_cast<long>(files.size());
+    for (const std::string& f : files) {
+        trap.Do([&] {
+            const std::string target = GetShortcutTarget(folder + "\\" + f);
+            collectors::File(target, kind.tag, "");
+            collectors::Caption(kind.showsFileName ? f : target);
+        });
+        if (kind.yields) qov::DoEvents();
+    }
+}
+
 }  // namespace
 
 void GetStartup() {
@@ -131,15 +150,7 @@ void GetStartup() {
     trap.Do([&] {
         if (!DirExist(kAllUsersStartup)) return;
         AllUsersStartupFolder = kAllUsersStartup;
-        const std::vector<std::string> files = ListFolder(kAllUsersStartup, false);
-        StartupCount += static_cast<long>(files.size());
-        for (const std::string& f : files) {
-            trap.Do([&] {
-                const std::string target = GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + f);
-                collectors::File(target, kAllUsersTag, "");
-                collectors::Caption(target);
-            });
-        }
+        FileStartupFolder(trap, kAllUsersStartup, kAllUsers);
     });
 
     trap.Do([&] {
@@ -150,17 +161,7 @@ void GetStartup() {
             const std::string folder = profile + kUserStartup;
             if (!DirExist(folder)) continue;
             UserStartupFolder = folder;
-            const std::vector<std::string> files = ListFolder(folder, false);
-            StartupCount += static_cast<long>(files.size());
-            for (const std::string& f : files) {
-                trap.Do([&] {
-                    const std::string target = GetShortcutTarget(folder + "\\" + f);
-                    if (target.empty()) return;
-                    collectors::File(target, kUserTag, "");
-                    collectors::Caption(f);
-                });
-                qov::DoEvents();
-            }
+            FileStartupFolder(trap, folder, kPerUser);
         }
     });
 }

@@ -38,11 +38,7 @@ class BrowserCollectors : public ::testing::Test {
 protected:
     // Registers class `id` with `server` as its in-process server (spelled as given).
     void RegisterClass(const std::string& id, const std::string& server, const char* sub = "InprocServer32") {
-        Plant(HKLM, kClasses + id + "\\" + sub).SetString("", server);
-    }
-    PlantedKey& Plant(HKEY root, const std::string& path) {
-        planted_.push_back(std::make_unique<PlantedKey>(root, path));
-        return *planted_.back();
+        plant_(HKLM, kClasses + id + "\\" + sub).SetString("", server);
     }
     long EntriesBefore(HKEY root, const std::string& key, bool values = false) {
         return static_cast<long>(values ? ModMain::EnumRegistryValues(root, key).size()
@@ -52,7 +48,7 @@ protected:
     testsupport::TempDir temp_;
     testsupport::Restore<long> activeX_{ModMain::ActiveXCount}, bho_{ModMain::BHOCount},
         toolbar_{ModMain::ToolbarCount}, shell_{ModMain::ShellExtCount};
-    std::vector<std::unique_ptr<PlantedKey>> planted_;
+    collectortest::PlantedKeys plant_;
 };
 
 TEST_F(BrowserCollectors, ActiveXFilesEntriesWithFlagsOtherThanTheKillBitAloneWhoseClassIsRegistered) {
@@ -72,7 +68,7 @@ TEST_F(BrowserCollectors, ActiveXFilesEntriesWithFlagsOtherThanTheKillBitAloneWh
         {7, "text", 0, true},          // flags written as text "1024": the kill bit alone
     };
     for (const Entry& e : entries) {
-        PlantedKey& key = Plant(HKLM, kActiveX + "\\" + Id(e.n));
+        PlantedKey& key = plant_(HKLM, kActiveX + "\\" + Id(e.n));
         if (e.flags && std::string(e.flags) == "dword") key.SetDword("Compatibility Flags", e.dword);
         if (e.flags && std::string(e.flags) == "*") key.SetString("Compatibility Flags", "");
         if (e.flags && std::string(e.flags) == "text") key.SetString("Compatibility Flags", "1024");
@@ -93,10 +89,10 @@ TEST_F(BrowserCollectors, ActiveXFilesEntriesWithFlagsOtherThanTheKillBitAloneWh
 
 TEST_F(BrowserCollectors, HelperObjectsOfBothHivesAreFiledAndCountedEachTime) {
     const long before = EntriesBefore(HKLM, kHelpers) + EntriesBefore(HKCU, kHelpers);
-    Plant(HKLM, kHelpers + "\\" + Id(11));
-    Plant(HKLM, kHelpers + "\\" + Id(12));  // no class anywhere: counted, nothing to file
-    Plant(HKCU, kHelpers + "\\" + Id(11));  // the same object for this user as well
-    Plant(HKCU, kHelpers + "\\" + Id(13));
+    plant_(HKLM, kHelpers + "\\" + Id(11));
+    plant_(HKLM, kHelpers + "\\" + Id(12));  // no class anywhere: counted, nothing to file
+    plant_(HKCU, kHelpers + "\\" + Id(11));  // the same object for this user as well
+    plant_(HKCU, kHelpers + "\\" + Id(13));
     RegisterClass(Id(11), "C:\\Helpers\\machine.dll");
     RegisterClass(Id(13), "C:\\Helpers\\user.dll");
     proctest::Recorder recorder;
@@ -120,10 +116,10 @@ TEST_F(BrowserCollectors, ToolbarsOfRegisteredClassesAreFiledAsExistingLongPaths
     ASSERT_GT(GetShortPathNameA(band.c_str(), shortBand, MAX_PATH), 0u);
     ASSERT_NE(std::string(shortBand), band);
 
-    PlantedKey& toolbar = Plant(HKLM, kToolbar);
+    PlantedKey& toolbar = plant_(HKLM, kToolbar);
     toolbar.SetString(Id(21), "");
     toolbar.SetString(Id(22), "");  // no class under HKLM: counted, not filed
-    PlantedKey& webBrowser = Plant(HKLM, kWebBrowser);
+    PlantedKey& webBrowser = plant_(HKLM, kWebBrowser);
     webBrowser.SetBinary(Id(23), std::string(4, '\0'));
     RegisterClass(Id(21), shortBand);
     RegisterClass(Id(23), "\"" + web + "\"");
@@ -139,15 +135,15 @@ TEST_F(BrowserCollectors, ToolbarsOfRegisteredClassesAreFiledAsExistingLongPaths
 
 TEST_F(BrowserCollectors, ShellExtensionsThenBrowserExtensionsAreFiled) {
     const long before = EntriesBefore(HKLM, kApproved, true);
-    PlantedKey& approved = Plant(HKLM, kApproved);
+    PlantedKey& approved = plant_(HKLM, kApproved);
     approved.SetString(Id(31), "Sample shell extension");
     approved.SetString(Id(32), "Unregistered extension");  // counted, nothing to file
     RegisterClass(Id(31), "C:\\Shell\\ext.dll", "InProcServer32");
 
     // An Exec value wins, even with arguments; without one the class's server.
-    Plant(HKLM, kExtensions + "\\" + Id(41)).SetString("Exec", "C:\\Tools\\tool.exe /toolbar");
-    Plant(HKLM, kExtensions + "\\" + Id(42)).SetString("ButtonText", "Research");
-    Plant(HKLM, kExtensions + "\\" + Id(43));  // neither: nothing to file
+    plant_(HKLM, kExtensions + "\\" + Id(41)).SetString("Exec", "C:\\Tools\\tool.exe /toolbar");
+    plant_(HKLM, kExtensions + "\\" + Id(42)).SetString("ButtonText", "Research");
+    plant_(HKLM, kExtensions + "\\" + Id(43));  // neither: nothing to file
     RegisterClass(Id(41), "C:\\Tools\\unused.dll");
     RegisterClass(Id(42), "C:\\Tools\\research.dll");
     proctest::Recorder recorder;
@@ -163,7 +159,7 @@ TEST_F(BrowserCollectors, ShellExtensionsThenBrowserExtensionsAreFiled) {
 }
 
 TEST_F(BrowserCollectors, ASecondRunCountsAfreshAndCleanKeysFileNothing) {
-    Plant(HKLM, kActiveX + "\\" + Id(51)).SetDword("Compatibility Flags", 0);
+    plant_(HKLM, kActiveX + "\\" + Id(51)).SetDword("Compatibility Flags", 0);
     RegisterClass(Id(51), "C:\\Controls\\again.ocx");
     const long before = EntriesBefore(HKLM, kActiveX);
     proctest::Recorder recorder;

@@ -28,10 +28,6 @@ const std::string kStartup = "\\Start Menu\\Programs\\Startup";
 
 class StartupCollector : public ::testing::Test {
 protected:
-    PlantedKey& Plant(HKEY root, const std::string& path) {
-        planted_.push_back(std::make_unique<PlantedKey>(root, path));
-        return *planted_.back();
-    }
     // The services and the Run and RunOnce values the registry holds now.
     static long RegistryEntries() {
         long n = static_cast<long>(ModMain::EnumRegistryKeys(HKLM, "SYSTEM\\CurrentControlSet\\Services").size());
@@ -51,7 +47,7 @@ protected:
     testsupport::Restore<long> count_{ModMain::StartupCount};
     testsupport::Restore<std::string> allUsers_{ModMain::AllUsersStartupFolder};
     testsupport::Restore<std::string> user_{ModMain::UserStartupFolder};
-    std::vector<std::unique_ptr<PlantedKey>> planted_;
+    collectortest::PlantedKeys plant_;
 };
 
 TEST_F(StartupCollector, ServiceImagePathsAreRepairedToTheFileTheyStart) {
@@ -86,7 +82,7 @@ TEST_F(StartupCollector, ServiceImagePathsAreRepairedToTheFileTheyStart) {
     };
     std::vector<Filed> expected;
     for (const Case& c : cases) {
-        PlantedKey& key = Plant(HKLM, kServices + c.name);
+        PlantedKey& key = plant_(HKLM, kServices + c.name);
         // Expanding stops at a NUL, so the NUL-led paths are plain text values.
         const DWORD type = c.imagePath.find('\0') == std::string::npos ? REG_EXPAND_SZ : REG_SZ;
         if (!c.imagePath.empty()) key.Set("ImagePath", type, c.imagePath + std::string(1, '\0'));
@@ -116,7 +112,7 @@ TEST_F(StartupCollector, RunValuesAreFiledAsReadWithTheirPositionPerKey) {
     std::vector<std::vector<Filed>> expected;
     for (Place& p : places) {
         const long before = static_cast<long>(ModMain::EnumRegistryValues(p.root, p.key).size());
-        PlantedKey& key = Plant(p.root, p.key);
+        PlantedKey& key = plant_(p.root, p.key);
         expected.emplace_back();
         for (size_t i = 0; i < p.values.size(); ++i) {
             key.SetString(p.values[i].first, p.values[i].second);

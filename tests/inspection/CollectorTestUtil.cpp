@@ -78,6 +78,15 @@ void PlantedKey::SetMultiString(const std::vector<std::string>& strings, const s
     Set(name, REG_MULTI_SZ, bytes);
 }
 
+PlantedKeys::~PlantedKeys() {
+    while (!keys_.empty()) keys_.pop_back();
+}
+
+PlantedKey& PlantedKeys::operator()(HKEY root, const std::string& path) {
+    keys_.push_back(std::make_unique<PlantedKey>(root, path));
+    return *keys_.back();
+}
+
 PlantedFolder::PlantedFolder(std::string path) : path_(std::move(path)) {
     created_ = FirstMissing(path_, [](const std::string& p) {
         return GetFileAttributesA(p.c_str()) != INVALID_FILE_ATTRIBUTES;

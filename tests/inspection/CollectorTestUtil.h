@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,6 +47,19 @@ private:
     std::string path_;
     std::string created_;  // the outermost key created here; "" when the key was there
     std::vector<OldValue> old_;
+};
+
+// The keys one test plants, taken out in the reverse order of planting.
+class PlantedKeys {
+public:
+    PlantedKeys() = default;
+    ~PlantedKeys();
+    PlantedKeys(const PlantedKeys&) = delete;
+    PlantedKeys& operator=(const PlantedKeys&) = delete;
+    PlantedKey& operator()(HKEY root, const std::string& path);
+
+private:
+    std::vector<std::unique_ptr<PlantedKey>> keys_;
 };
 
 // Creates a folder path. At the end the outermost folder the test had to
