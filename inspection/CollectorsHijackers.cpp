@@ -3,6 +3,7 @@
 // then the live registry values, each kept as "code|name|value" unless it is
 // a setting known to be harmless.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,10 +45,11 @@ void AddRecord(int code, const std::string& name, const std::string& value) {
     HijackerCollection.push_back(std::to_string(code) + "|" + name + "|" + value);
 }
 
-// A registry value as the record shows it: text as read, a DWORD in decimal,
-// binary data in hexadecimal (two lower-case digits a byte), the strings of a
-// multi-string joined by a blank.
+// A registry value as the record shows it: text as read, a DWORD in unsigned
+// decimal, binary data in hexadecimal (two lower-case digits a byte), the
+// strings of a multi-string joined by a blank.
 std::string SettingText(const qov::Variant& value) {
+    if (const auto* number = std::get_if<long>(&value)) return std::to_string(static_cast<uint32_t>(*number));
     if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&value)) {
         std::string hex;
         char pair[3];

@@ -51,6 +51,7 @@ protected:
         userMain.SetString("Start Page", "http://hijack.example/start");
         userMain.SetString("QovTest Quoted", "\"HTTP://Quoted.Example/\"");
         userMain.SetDword("QovTest Dword", 42);
+        userMain.SetDword("QovTest Dword Max", 0xFFFFFFFF);
         userMain.SetBinary("QovTest Binary", std::string("\x01\xab\xff", 3));
         userMain.SetMultiString({"http://a.example/", "http://b.example/"}, "QovTest Multi");
         userMain.SetBinary("window_placement", std::string(44, '\x07'));
@@ -77,6 +78,7 @@ const std::vector<std::string> kRegistryRecords = {
     "2|Start Page|http://hijack.example/start",
     "2|QovTest Quoted|\"HTTP://Quoted.Example/\"",  // as read: only the reset file's texts are changed
     "2|QovTest Dword|42",
+    "2|QovTest Dword Max|4294967295",
     "2|QovTest Binary|01abff",
     "2|QovTest Multi|http://a.example/ http://b.example/",
     "3|SearchAssistant|http://search.example/",
