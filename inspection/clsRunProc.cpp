@@ -145,7 +145,9 @@ bool clsRunProc::ProcessModules(DWORD processId, std::vector<std::string>& modul
     if (!process) return false;
     HMODULE table[kMaxModules] = {};
     DWORD needed = 0;
-    if (!EnumProcessModules(process.get(), table, sizeof(table), &needed)) return false;
+    // All module kinds: a 32-bit process seen from this 64-bit program lists
+    // its 32-bit modules too, not only the 64-bit system ones.
+    if (!EnumProcessModulesEx(process.get(), table, sizeof(table), &needed, LIST_MODULES_ALL)) return false;
     DWORD count = needed / sizeof(HMODULE);
     if (count > kMaxModules) count = kMaxModules;
     modules.push_back(ModuleName(process.get(), nullptr, kImageNameChars));
@@ -187,24 +189,32 @@ std::vector<std::string> clsRunProc::RunningProcsPsapi() {
     return {};
 }
 
-std::vector<std::string> clsRunProc::RunningProcsToolhelp() {
-    qov::ErrorTrap trap("clsRunProc", "RunningProcs");
-    std::vector<std::string> list;
+std::vector<std::string> clsRunProc::SnapshotExeNames() {
+    std::vector<std::string> names;
     Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return list;
+    if (!snapshot) return names;
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+        names.emplace_back(entry.szExeFile);
+        entry.dwSize = sizeof(entry);
+    }
+    return names;
+}
+
+std::vector<std::string> clsRunProc::RunningProcsToolhelp() {
+    qov::ErrorTrap trap("clsRunProc", "RunningProcs");
+    std::vector<std::string> list;
+    for (const std::string& exeFile : SnapshotExeNames()) {
         // One element per process, empty when its file cannot be found.
         list.emplace_back();
         trap.Do([&] {
-            std::string path = ModMain::GetRealPath(entry.szExeFile);
+            std::string path = ModMain::GetRealPath(exeFile);
             if (path.empty()) return;
             std::string md5 = ModMain::GetMD(path);
             list.back() = qov::FindNoCase(md5, "File not found") != std::string::npos ? path + "|"
                                                                                         : path + "|" + md5;
         });
-        entry.dwSize = sizeof(entry);
     }
     return list;
 }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace qov {
+class ProcessTree;
+}
+
 class clsRunProc {
 public:
     // Hands every running process's image file and (on the 2000/XP route)
@@ -18,6 +22,14 @@ public:
     // process: path & "|" & MD5 text, path & "|", or "" for a process whose
     // file cannot be found.
     std::vector<std::string> RunningProcs();
+
+    // The memory panel's walk: every running process and (on the 2000/XP
+    // route) each module it has loaded, as nodes of `TV1` keyed
+    // "[" & pid & "]" & path, with the counters "Label6" to "Label8" and the
+    // running text "lblMem". With UseWhiteList each file is first tested
+    // against the local exclusions and otherwise judged online by its MD5.
+    // Stops where it is, end captions unwritten, once ModMain::CancelScan is set.
+    void ProcessInTreeView(bool UseWhiteList, qov::ProcessTree& TV1);
 
     // The running Windows: 1 NT 3.51, 3 95, 4 98/ME/NT 4.0, 5 2000 and every
     // later NT; 0 for anything else or a failed query. Sets ModMain::OSCode,
@@ -36,6 +48,9 @@ public:
     // others in the system's order (at most 1000). False when the process
     // cannot be opened or its module list cannot be read.
     static bool ProcessModules(DWORD processId, std::vector<std::string>& modules);
+    // The executable names of the running processes as the 95/98/ME route's
+    // snapshot gives them (bare names there); empty when no snapshot is taken.
+    static std::vector<std::string> SnapshotExeNames();
 
 private:
     std::vector<std::string> RunningProcsPsapi();

@@ -29,6 +29,17 @@ int RunAndWait(const std::string& commandLine) {
     return static_cast<int>(code);
 }
 
+bool CopyWithTrailer(const std::string& from, const std::string& to, const std::string& trailer) {
+    if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
+    HANDLE file = CreateFileA(to.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool ok = WriteFile(file, trailer.data(), static_cast<DWORD>(trailer.size()), &written, nullptr) &&
+                    written == trailer.size();
+    CloseHandle(file);
+    return ok;
+}
+
 Child::Child(const std::string& exePath, const std::string& dll) : path_(exePath) {
     const std::string eventName = "qov_proc_child_ready_" + std::to_string(GetCurrentProcessId()) + "_" +
                                   std::to_string(GetTickCount64());

@@ -20,8 +20,13 @@ std::string BinFolder();
 // Runs `commandLine` and waits for it to end (at most 30 s); its exit code, or -1.
 int RunAndWait(const std::string& commandLine);
 
-// A copy of proc_child.exe at `exePath`, started to load `dll` and wait. Ended
-// (if still running) when the object goes.
+// A copy of `from` at `to` with `trailer` appended: the same program or module,
+// but a digest of its own. False when it cannot be written.
+bool CopyWithTrailer(const std::string& from, const std::string& to, const std::string& trailer);
+
+// A copy of proc_child.exe at `exePath`, started to load `dll` (several
+// separated by "|", loaded in that order) and wait. Ended (if still running)
+// when the object goes.
 class Child {
 public:
     Child(const std::string& exePath, const std::string& dll);

@@ -1,6 +1,7 @@
 // A child process for the process tests.
 //   proc_child os <file>                 writes "code|name" of clsRunProc::OS to <file>
-//   proc_child wait <dll> <event name>   loads <dll>, signals the event, waits to be ended
+//   proc_child wait <dlls> <event name>  loads each of the "|"-separated <dlls> in
+//                                        order, signals the event, waits to be ended
 #include <windows.h>
 
 #include <fstream>
@@ -20,7 +21,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "wait" && argc == 4) {
-        if (!LoadLibraryA(argv[2])) return 3;
+        const std::string dlls = argv[2];
+        for (size_t start = 0; start <= dlls.size();) {
+            size_t end = dlls.find('|', start);
+            if (end == std::string::npos) end = dlls.size();
+            if (!LoadLibraryA(dlls.substr(start, end - start).c_str())) return 3;
+            start = end + 1;
+        }
         HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[3]);
         if (!ready) return 4;
         SetEvent(ready);
