@@ -4,12 +4,11 @@
 
 #include <functional>
 #include <iterator>
-#include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "DigestAnswers.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
@@ -51,19 +50,11 @@ struct HijackTest : onlinetest::OnlineFixture {
     Restore<std::vector<std::string>> envFolders{ModMain::EnvFolders};
     testsupport::SeamRecorder seams;
     HijackData view;
-    // The service's answer for each digest (asked on the stand-in's thread).
-    std::mutex answersLock;
-    std::map<std::string, std::string> answers;
+    hijacktest::DigestAnswers answers{service};
 
     void SetUp() override {
         OnlineFixture::SetUp();
         ModMain::MD5Cache = {""};
-        service.AnswerWith(ServicePath::kQuickMd5, [this](const std::string& target) -> std::string {
-            std::lock_guard<std::mutex> lock(answersLock);
-            auto it = answers.find(target.substr(target.find('=') + 1));
-            // A digest nobody answered for is neither safe nor malware, and is not described.
-            return it == answers.end() ? "3" : it->second;
-        });
     }
 
     // A log of the fixtures folder, its "@DIR@" made this test's folder, copied there.
@@ -73,13 +64,7 @@ struct HijackTest : onlinetest::OnlineFixture {
         return dir.Write(name, qov::ReplaceAll(text, "@DIR@", dir.Path()));
     }
 
-    // A file of its own content (so of its own MD5) that the service judges `answer`.
-    std::string Judged(const std::string& name, const std::string& answer) {
-        const std::string path = dir.Write(name, "content of " + name);
-        std::lock_guard<std::mutex> lock(answersLock);
-        answers[ModMain::GetMD(path)] = answer;
-        return path;
-    }
+    std::string Judged(const std::string& name, const std::string& answer) { return answers.Judged(dir, name, answer); }
 
     void Read(const std::string& path) { HijackPanel::ReadHijackLog(view, path); }
     std::string Caption(const std::string& label) { return view.Captions[label]; }

@@ -44,10 +44,25 @@ private:
     void* address_ = nullptr;
 };
 
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
+// The first visible top-level window of the process that `match` accepts.
+HWND FindProcessWindow(DWORD processId, const std::function<bool(HWND)>& match) {
+    struct Search {
+        DWORD processId;
+        const std::function<bool(HWND)>* match;
+        HWND found;
+    } search{processId, &match, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != s->processId || !IsWindowVisible(window) || !(*s->match)(window)) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 }  // namespace
 
@@ -100,25 +115,22 @@ bool QovProcess::WaitForWindow(int timeoutMs) {
     if (!process_) return false;
     return WaitUntil(
         [&] {
-            WindowSearch search{processId_, nullptr};
-            EnumWindows(
-                [](HWND window, LPARAM data) -> BOOL {
-                    auto* s = reinterpret_cast<WindowSearch*>(data);
-                    DWORD owner = 0;
-                    GetWindowThreadProcessId(window, &owner);
-                    char caption[64] = {};
-                    GetWindowTextA(window, caption, sizeof(caption));
-                    if (owner == s->processId && std::string(caption) == "QOV Vantor" && IsWindowVisible(window)) {
-                        s->found = window;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&search));
-            window_ = search.found;
+            window_ = FindProcessWindow(processId_, [](HWND window) {
+                char caption[64] = {};
+                GetWindowTextA(window, caption, sizeof(caption));
+                return std::string(caption) == "QOV Vantor";
+            });
             return window_ != nullptr;
         },
         timeoutMs);
+}
+
+HWND QovProcess::Dialog() const {
+    return FindProcessWindow(processId_, [](HWND window) {
+        char className[32] = {};
+        GetClassNameA(window, className, sizeof(className));
+        return std::string(className) == "#32770";
+    });
 }
 
 bool QovProcess::WaitForExit(int timeoutMs) {

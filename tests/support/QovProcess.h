@@ -35,6 +35,8 @@ public:
     // Waits for the top-level window "QOV Vantor" of this process to be shown.
     bool WaitForWindow(int timeoutMs = 15000);
     HWND Window() const { return window_; }
+    // A modal box or common dialog ("#32770") the program shows; nullptr when none.
+    HWND Dialog() const;
     // Waits for the process to end; its exit code.
     bool WaitForExit(int timeoutMs = 15000);
     DWORD ExitCode() const;
