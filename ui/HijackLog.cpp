@@ -316,21 +316,6 @@ std::string RowLine(const HijackRow& row) {
 
 }  // namespace
 
-HijackRow HijackData::Row(long row) const {
-    if (row < 1 || row > RowCount()) return {};
-    return Rows[row - 1];
-}
-
-void HijackData::SetSubItem(long row, int column, const std::string& text) {
-    if (row < 1 || row > RowCount() || column < 1 || column > 3) return;
-    Rows[row - 1].SubItems[column] = text;
-}
-
-void HijackData::RemoveRow(long row) {
-    if (row < 1 || row > RowCount()) return;
-    Rows.erase(Rows.begin() + (row - 1));
-}
-
 std::vector<std::string> SplitLogLines(const std::string& content) {
     std::vector<std::string> lines;
     size_t start = 0;

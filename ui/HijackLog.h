@@ -4,11 +4,10 @@
 // (safe rows are dropped, malware is marked) and writes a shorter log to share.
 //
 // The procedures work on a HijackView, not on the window: the panel implements
-// it over lvHijack, pb1 and the labels, and tests use HijackData (plain data),
+// it over lvHijack, pb1 and the labels, and tests implement it on plain data,
 // so the whole analysis runs without a form.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -43,28 +42,6 @@ public:
     virtual void SetCaption(const std::string& label, const std::string& text) = 0;
     // chkHijackLog ("Display New Log") is ticked
     virtual bool NewLogWanted() const = 0;
-};
-
-// The panel as plain data.
-class HijackData : public HijackView {
-public:
-    std::vector<HijackRow> Rows;
-    long BarMax = 100;
-    long Bar = 0;
-    std::map<std::string, std::string> Captions;
-    bool NewLog = false;
-
-    long RowCount() const override { return static_cast<long>(Rows.size()); }
-    HijackRow Row(long row) const override;
-    void AddRow(const HijackRow& row) override { Rows.push_back(row); }
-    void SetSubItem(long row, int column, const std::string& text) override;
-    void RemoveRow(long row) override;
-    void ClearRows() override { Rows.clear(); }
-    void SetBarMax(long max) override { BarMax = max; }
-    void SetBarValue(long value) override { Bar = value; }
-    long BarValue() const override { return Bar; }
-    void SetCaption(const std::string& label, const std::string& text) override { Captions[label] = text; }
-    bool NewLogWanted() const override { return NewLog; }
 };
 
 // The header lines of the last log read, in file order, always followed by

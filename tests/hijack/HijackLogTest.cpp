@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DigestAnswers.h"
+#include "HijackData.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-using HijackPanel::HijackData;
+using hijacktest::HijackData;
 using HijackPanel::HijackLogHeader;
 using HijackPanel::HijackRow;
 using testsupport::Restore;
