@@ -4,6 +4,9 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "core/PathUtil.h"
+#include "online/Http.h"
+
 namespace proctest {
 
 std::string BinFolder() {
@@ -40,6 +43,41 @@ bool CopyWithTrailer(const std::string& from, const std::string& to, const std::
     return ok;
 }
 
+std::string ProgramCopy(const testsupport::TempDir& dir, const std::string& name) {
+    const std::string path = dir / name;
+    if (!CopyWithTrailer(BinFolder() + "proc_child.exe", path, name)) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+std::string ModuleCopy(const testsupport::TempDir& dir, const std::string& name) {
+    const std::string path = dir / name;
+    if (!CopyWithTrailer(BinFolder() + "proc_module.dll", path, name)) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+Verdicts::Verdicts(testsupport::ServiceStandIn& service) : service_(service) {
+    service.AnswerWith(ServicePath::kQuickMd5, [this](const std::string& target) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t at = target.find("query_string=");
+        auto it = at == std::string::npos ? answers_.end() : answers_.find(target.substr(at + 13));
+        return it == answers_.end() ? std::string() : it->second;
+    });
+}
+
+void Verdicts::Set(const std::string& path, const std::string& answer) {
+    const std::string md5 = ModMain::GetMD(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_[md5] = answer;
+}
+
+long Verdicts::Asked(const std::string& path) const {
+    const std::string md5 = ModMain::GetMD(path);
+    long n = 0;
+    for (const std::string& target : service_.TargetsFor(ServicePath::kQuickMd5))
+        n += target.find(md5) != std::string::npos ? 1 : 0;
+    return n;
+}
+
 Child::Child(const std::string& exePath, const std::string& dll) : path_(exePath) {
     const std::string eventName = "qov_proc_child_ready_" + std::to_string(GetCurrentProcessId()) + "_" +
                                   std::to_string(GetTickCount64());
@@ -65,6 +103,10 @@ Child::~Child() {
     }
     CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
+}
+
+std::string Child::NodeKey(const std::string& path) const {
+    return "[" + std::to_string(Pid()) + "]" + Lower(path);
 }
 
 bool Child::Ended(DWORD ms) const { return WaitForSingleObject(info_.hProcess, ms) == WAIT_OBJECT_0; }

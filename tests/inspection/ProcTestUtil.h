@@ -5,12 +5,16 @@
 
 #include <windows.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "inspection/FormStatus.h"
 #include "platform/Seams.h"
 #include "profiling/ProfilerSink.h"
+#include "support/ServiceStandIn.h"
+#include "support/TestUtil.h"
 
 namespace proctest {
 
@@ -23,6 +27,26 @@ int RunAndWait(const std::string& commandLine);
 // A copy of `from` at `to` with `trailer` appended: the same program or module,
 // but a digest of its own. False when it cannot be written.
 bool CopyWithTrailer(const std::string& from, const std::string& to, const std::string& trailer);
+
+// Copies of the child program and of its module named `name` in `dir`, each
+// with a digest of its own (the name is their trailer).
+std::string ProgramCopy(const testsupport::TempDir& dir, const std::string& name);
+std::string ModuleCopy(const testsupport::TempDir& dir, const std::string& name);
+
+// The service's verdicts on files, one per digest, answered by `service` on
+// the digest path ("" for every other digest).
+class Verdicts {
+public:
+    explicit Verdicts(testsupport::ServiceStandIn& service);
+    void Set(const std::string& path, const std::string& answer);
+    // How often the service was asked about the file's digest.
+    long Asked(const std::string& path) const;
+
+private:
+    testsupport::ServiceStandIn& service_;
+    std::mutex mutex_;
+    std::map<std::string, std::string> answers_;
+};
 
 // A copy of proc_child.exe at `exePath`, started to load `dll` (several
 // separated by "|", loaded in that order) and wait. Ended (if still running)
@@ -38,6 +62,8 @@ public:
     const std::string& Path() const { return path_; }
     // True once the child has ended (waits at most `ms`).
     bool Ended(DWORD ms = 5000) const;
+    // The key of the child's node for `path` in the memory panel's tree.
+    std::string NodeKey(const std::string& path) const;
 
 private:
     std::string path_;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
-#include <mutex>
 
 #include "ProcTestUtil.h"
 #include "core/Globals.h"
@@ -91,38 +89,14 @@ struct ProcessTreeFixture : ::testing::Test {
         ModMain::AlternateConnection = false;
         ModMain::CancelScan = false;
         ModMain::MD5Cache = {""};
-        service.AnswerWith(ServicePath::kQuickMd5, [this](const std::string& target) {
-            std::lock_guard<std::mutex> lock(verdictsMutex);
-            auto it = verdicts.find(target.substr(target.find('?') + 1));
-            return it == verdicts.end() ? std::string() : it->second;
-        });
     }
 
-    // A program or module copy named `name` in the temporary folder.
-    std::string Make(const std::string& name, const std::string& from) {
-        const std::string path = dir / name;
-        EXPECT_TRUE(proctest::CopyWithTrailer(proctest::BinFolder() + from, path, name)) << path;
-        return path;
-    }
-    std::string MakeModule(const std::string& name) { return Make(name, "proc_module.dll"); }
-    std::string MakeProgram(const std::string& name) { return Make(name, "proc_child.exe"); }
-
-    // The service's verdict on the file at `path` (by its digest); other digests get "".
-    void Verdict(const std::string& path, const std::string& answer) {
-        std::lock_guard<std::mutex> lock(verdictsMutex);
-        verdicts["query_string=" + ModMain::GetMD(path)] = answer;
-    }
-    std::mutex verdictsMutex;
-    std::map<std::string, std::string> verdicts;
-    bool Asked(const std::string& path) const {
-        const auto asked = service.TargetsFor(ServicePath::kQuickMd5);
-        const std::string md5 = ModMain::GetMD(path);
-        return std::any_of(asked.begin(), asked.end(), [&](const std::string& t) { return t.find(md5) != std::string::npos; });
-    }
-
-    static std::string Key(const proctest::Child& child, const std::string& path) {
-        return "[" + std::to_string(child.Pid()) + "]" + Lower(path);
-    }
+    proctest::Verdicts verdicts{service};
+    std::string MakeModule(const std::string& name) { return proctest::ModuleCopy(dir, name); }
+    std::string MakeProgram(const std::string& name) { return proctest::ProgramCopy(dir, name); }
+    void Verdict(const std::string& path, const std::string& answer) { verdicts.Set(path, answer); }
+    bool Asked(const std::string& path) const { return verdicts.Asked(path) > 0; }
+    static std::string Key(const proctest::Child& child, const std::string& path) { return child.NodeKey(path); }
     std::string Log() const { return testsupport::ReadFile(dir / "QOV_Error.Log"); }
 };
 

@@ -7,8 +7,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <map>
-#include <mutex>
 
 #include "ProcTestUtil.h"
 #include "core/Globals.h"
@@ -34,27 +32,6 @@ const char* const kAfterScan =
     "Select 'Show Only Malware from the link below. Each file listed will be compared against the Quendrix "
     "online Database. Safe files will be removed from view leaving only suspect and known malware files.";
 
-// The service's verdicts, one per digest (every other digest gets "").
-class Verdicts {
-public:
-    explicit Verdicts(testsupport::ServiceStandIn& service) {
-        service.AnswerWith(ServicePath::kQuickMd5, [this](const std::string& target) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            auto it = answers_.find(target.substr(target.find("query_string=") + 13));
-            return it == answers_.end() ? std::string() : it->second;
-        });
-    }
-    void Set(const std::string& path, const std::string& answer) {
-        const std::string md5 = ModMain::GetMD(path);
-        std::lock_guard<std::mutex> lock(mutex_);
-        answers_[md5] = answer;
-    }
-
-private:
-    std::mutex mutex_;
-    std::map<std::string, std::string> answers_;
-};
-
 // The form built as start-up builds it, showing the memory panel, with the
 // program folder, the service and the shell in the test's hands; the files
 // of the child processes live in a folder of their own.
@@ -63,7 +40,7 @@ struct MemoryPanelTest : ::testing::Test {
     testsupport::TempDir files;
     testsupport::AppPathGuard app{program.Path()};
     testsupport::ServiceStandIn service;
-    Verdicts verdicts{service};
+    proctest::Verdicts verdicts{service};
     testsupport::SeamRecorder seams;
     Restore<std::string> id{ModMain::UniqueID};
     Restore<bool> alternate{ModMain::AlternateConnection};
@@ -84,18 +61,9 @@ struct MemoryPanelTest : ::testing::Test {
 
     qov::TreeViewControl& Tree() { return form->Tree("TV1"); }
 
-    // A program or module copy with a digest of its own.
-    std::string Make(const std::string& name, const std::string& from) {
-        const std::string path = files / name;
-        EXPECT_TRUE(proctest::CopyWithTrailer(proctest::BinFolder() + from, path, name)) << path;
-        return path;
-    }
-    std::string Program(const std::string& name) { return Make(name, "proc_child.exe"); }
-    std::string Module(const std::string& name) { return Make(name, "proc_module.dll"); }
-
-    static std::string Key(const proctest::Child& child, const std::string& path) {
-        return "[" + std::to_string(child.Pid()) + "]" + Lower(path);
-    }
+    std::string Program(const std::string& name) { return proctest::ProgramCopy(files, name); }
+    std::string Module(const std::string& name) { return proctest::ModuleCopy(files, name); }
+    static std::string Key(const proctest::Child& child, const std::string& path) { return child.NodeKey(path); }
     void ScanWithoutFilter() {
         form->SetValue("chkwl", 0);
         form->FireMouseUp("Label4");
@@ -259,14 +227,9 @@ TEST_F(MemoryPanelTest, ExpandingAProcessTellsEachModulesVerdictOnce) {
     EXPECT_EQ(Tree().Text(Key(child, "c:\\windows\\system32\\kernel32.dll")), "kernel32.dll:  Safe, Filtered Locally");
     EXPECT_EQ(Tree().Text(Key(child, exe)), "expanded.exe");
     // Each expansion asks again, but a digest judged safe is known from then on.
-    auto asked = [&](const std::string& path) {
-        long n = 0;
-        for (const std::string& t : service.TargetsFor(ServicePath::kQuickMd5)) n += t.find(ModMain::GetMD(path)) != std::string::npos;
-        return n;
-    };
-    EXPECT_EQ(asked(bad), 2);
-    EXPECT_EQ(asked(doubt), 2);
-    EXPECT_EQ(asked(good), 1);
+    EXPECT_EQ(verdicts.Asked(bad), 2);
+    EXPECT_EQ(verdicts.Asked(doubt), 2);
+    EXPECT_EQ(verdicts.Asked(good), 1);
 
     // A node without children: nothing checked, nothing claimed.
     MemoryPanel::TV1_Expand(*form, Key(child, doubt));
