@@ -303,22 +303,36 @@ TEST_F(ProcessTreeFixture, AnUnknownWindowsShowsAnEmptyTree) {
     EXPECT_TRUE(service.Targets().empty());
 }
 
+namespace {
+
+// The 95/98/ME route, whose snapshot gives bare names: they are found in the
+// current folder, which is the test's folder while the object lives.
+class NinetyEight {
+public:
+    explicit NinetyEight(const testsupport::TempDir& dir) {
+        GetCurrentDirectoryA(MAX_PATH, old_);
+        SetCurrentDirectoryA(dir.Path().c_str());
+        if (ModMain::EnvFolders.empty()) ModMain::LoadEnvVariables();
+    }
+    ~NinetyEight() { SetCurrentDirectoryA(old_); }
+
+private:
+    char old_[MAX_PATH] = {};
+    proctest::VersionGuard version_{1, 4, 10, 2222};
+};
+
+}  // namespace
+
 TEST_F(ProcessTreeFixture, NinetyEightRouteKeysByPathAndAKeyIsNeverAddedTwice) {
     // Two copies of one program: on this route both have the same key.
     const std::string exe = MakeProgram("twin.exe");
     const std::string dll = proctest::BinFolder() + "proc_module.dll";
     proctest::Child first(exe, dll);
     proctest::Child second(exe, dll);
-    // Bare names from the snapshot are found in the current folder.
-    char old[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, old);
-    SetCurrentDirectoryA(dir.Path().c_str());
-    if (ModMain::EnvFolders.empty()) ModMain::LoadEnvVariables();
-    proctest::VersionGuard version(1, 4, 10, 2222);
+    NinetyEight route(dir);
     proctest::Recorder recorder;
 
     clsRunProc().ProcessInTreeView(false, tree);
-    SetCurrentDirectoryA(old);
 
     ASSERT_NE(tree.Find("twin.exe"), nullptr);
     EXPECT_EQ(tree.Find("twin.exe")->text, "twin.exe");
@@ -332,4 +346,28 @@ TEST_F(ProcessTreeFixture, NinetyEightRouteKeysByPathAndAKeyIsNeverAddedTwice) {
     const std::string log = Log();
     EXPECT_NE(log.find("35602"), std::string::npos) << log;
     EXPECT_NE(log.find("ProcessInTreeView"), std::string::npos) << log;
+}
+
+TEST_F(ProcessTreeFixture, NinetyEightRouteWithTheFilterListsOnlyWhatIsNotSafe) {
+    const std::string safe = MakeProgram("safe98.exe");
+    const std::string bad = MakeProgram("bad98.exe");
+    const std::string dll = proctest::BinFolder() + "proc_module.dll";
+    proctest::Child safeChild(safe, dll);
+    proctest::Child badChild(bad, dll);
+    Verdict(safe, "1");
+    Verdict(bad, "2");
+    NinetyEight route(dir);
+    proctest::Recorder recorder;
+
+    clsRunProc().ProcessInTreeView(true, tree);
+
+    EXPECT_EQ(tree.Find("safe98.exe"), nullptr) << "a safe process has no node on this route";
+    ASSERT_NE(tree.Find("bad98.exe"), nullptr);
+    EXPECT_EQ(tree.Find("bad98.exe")->text, "bad98.exe");  // the bare path, no verdict text
+    EXPECT_TRUE(Asked(safe));
+    // On this route the running text, not the main status line, tells whom it asks.
+    EXPECT_TRUE(Shown(recorder, "lblMem", "Contacting Quendrix ....bad98.exe"));
+    EXPECT_TRUE(Captions(recorder, "Label2").empty());
+    EXPECT_GE(ModMain::FilteredCount, 1);
+    EXPECT_EQ(Captions(recorder, "Label8").back(), "Processes Filtered: " + std::to_string(ModMain::FilteredCount));
 }

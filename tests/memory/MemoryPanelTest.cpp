@@ -297,6 +297,26 @@ TEST_F(MemoryPanelTest, KillWithoutBackupOrRespawnGuardOnlyStops) {
     EXPECT_TRUE(seams.opens.empty());
 }
 
+TEST_F(MemoryPanelTest, AFailedBackupIsLoggedAndTheProcessStillStops) {
+    const std::string victim = Program("unbacked.exe");
+    proctest::Child child(victim, proctest::BinFolder() + "proc_module.dll");
+    form->SetValue("Check3", 1);
+    const std::string missing = files / "gone.exe";
+
+    EXPECT_TRUE(MemoryPanel::KillPidItem(*form, std::to_string(child.Pid()), missing, ""));
+
+    EXPECT_TRUE(child.Ended());
+    const std::string log = Log();
+    EXPECT_NE(log.find("Error [ 53 ]"), std::string::npos) << log;
+    EXPECT_NE(log.find("KillPidItem"), std::string::npos) << log;
+}
+
+TEST_F(MemoryPanelTest, AKeyWithoutAProcessIdStopsNothing) {
+    // The 95/98 route keys its nodes by their bare path.
+    EXPECT_FALSE(MemoryPanel::KillPidItem(*form, MemoryPanel::GetPidFromBracket("c:\\x.exe"), "c:\\x.exe", ""));
+    EXPECT_NE(Log().find("Error [ 13 ]"), std::string::npos) << Log();
+}
+
 TEST_F(MemoryPanelTest, TheCancelLinkStopsTheWalk) {
     // The user's click on "Cancel" waits in the queue and is served at the
     // walk's first yield.
