@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/TextUtil.h"
+#include "support/BrowserRecorder.h"
 #include "support/FtpStandIn.h"
+#include "support/QovProcess.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 #include "ui/FormControls.h"
@@ -243,4 +246,43 @@ TEST_F(ScanPanelTest, ResultsAnalyzeAndRemoveLinks) {
     EXPECT_TRUE(form.Enabled("picRemove"));
     EXPECT_TRUE(form.Enabled("lblQOV3"));
     EXPECT_FALSE(form.Enabled("lblQOV4"));
+}
+
+// The real program: "Start Scan" clicked as a user clicks it, against the
+// stand-in service, with a program planted in "C:\Program Files".
+TEST(QovExe, StartScanSendsTheFindingsOpensTheResultsAndShowsTheRemovalPanel) {
+    PlantedProgram planted;
+    testsupport::ServiceStandIn service;
+    service.Answer(kGetId, kScanId);
+    service.WriteHostSetting();
+    testsupport::BrowserRecorder browser;
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+
+    qov.Click("lblQOV1");
+
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Caption("Label2") == kReview && qov.Visible("picRemove"); }, 90000))
+        << "Label2: " << qov.Caption("Label2");
+    EXPECT_EQ(qov.ListCount("ListView1"), 9);
+    EXPECT_EQ(qov.ListText("ListView1", 3, 1), "Computer Startup");
+    EXPECT_TRUE(qov.ListChecked("ListView1", 3));
+    EXPECT_FALSE(qov.Visible("lblQOV4"));
+    EXPECT_TRUE(qov.Enabled("lblQOV3"));
+    // The planted program's digest line reached the service.
+    const std::string md5 = ModMain::MD5OfString("planted by the scan panel test");
+    bool digestSent = false;
+    for (const std::string& t : service.TargetsFor("/new_analyze/hash_loader.php"))
+        if (t.find(md5) != std::string::npos) digestSent = true;
+    EXPECT_TRUE(digestSent) << md5;
+    // The results page opened in the browser, with the scan id.
+    EXPECT_TRUE(qov.WaitUntil([&] {
+        for (const std::string& page : browser.Opened())
+            if (page.find("/spyware/results/new_results.php?uniqueid=" + std::string(kScanId)) != std::string::npos)
+                return true;
+        return false;
+    }));
+
+    qov.Click("Label29");
+    EXPECT_TRUE(qov.WaitForExit());
 }
