@@ -6,48 +6,12 @@
 #include "core/Runtime.h"
 #include "online/Http.h"
 #include "online/RemovalInstructions.h"
+#include "support/RemovalRecorder.h"
 #include "support/TestUtil.h"
+#include "support/ValueGuard.h"
 #include "OnlineFixture.h"
 
 namespace {
-
-// "XMLFolder" under HKLM "Software\Delmaro Technologies": absent at the start
-// of each test, the value it had put back at the end.
-class XmlFolderSetting {
-public:
-    XmlFolderSetting() {
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, ModGeneral::kCompanyKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                        nullptr);
-        char buffer[MAX_PATH] = {};
-        DWORD size = sizeof(buffer) - 1;
-        had_ = RegQueryValueExA(key_, ModGeneral::kXmlFolderValue, nullptr, nullptr,
-                                reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS;
-        old_ = buffer;
-        RegDeleteValueA(key_, ModGeneral::kXmlFolderValue);
-    }
-    ~XmlFolderSetting() {
-        if (had_) Set(old_);
-        else RegDeleteValueA(key_, ModGeneral::kXmlFolderValue);
-        RegCloseKey(key_);
-    }
-    void Set(const std::string& folder) const {
-        RegSetValueExA(key_, ModGeneral::kXmlFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                       static_cast<DWORD>(folder.size() + 1));
-    }
-    std::string Get() const {
-        char buffer[MAX_PATH] = {};
-        DWORD size = sizeof(buffer) - 1;
-        if (RegQueryValueExA(key_, ModGeneral::kXmlFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                             &size) != ERROR_SUCCESS)
-            return "<absent>";
-        return buffer;
-    }
-
-private:
-    HKEY key_ = nullptr;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::vector<std::string> XmlFiles(const std::string& folder) {
     std::vector<std::string> names;
@@ -60,24 +24,8 @@ std::vector<std::string> XmlFiles(const std::string& folder) {
     return names;
 }
 
-std::string BinFolder() {
-    char self[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self, n);
-    return path.substr(0, path.rfind('\\') + 1);
-}
-
-// Waits (at most 20 s) for a file to appear and returns its content.
-std::string WaitForFile(const std::string& path) {
-    for (int k = 0; k < 400; ++k) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return testsupport::ReadFile(path);
-        Sleep(50);
-    }
-    return "<never written>";
-}
-
 struct GetXmlTest : onlinetest::OnlineFixture {
-    XmlFolderSetting setting;
+    testsupport::ValueGuard setting{HKEY_LOCAL_MACHINE, ModGeneral::kCompanyKey, ModGeneral::kXmlFolderValue};
     std::string Url() const { return ServicePath::Url(ServicePath::kGetXml, {{"unique_id", "777"}, {"mi", "abc"}}); }
 };
 
@@ -136,14 +84,14 @@ TEST_F(GetXmlTest, AMissingInstructionsFolderSavesNothingAndSaysSo) {
 }
 
 TEST_F(GetXmlTest, TheRemovalProgramStartsHiddenWithoutArgumentsAfterTheSave) {
-    ASSERT_TRUE(CopyFileA((BinFolder() + "pellwick_recorder.exe").c_str(), (dir / "Pellwick.exe").c_str(), FALSE));
+    ASSERT_TRUE(testsupport::InstallRemovalRecorder(dir.Path()));
     service.Answer(ServicePath::kGetXml, "<root><item/></root>");
     EXPECT_TRUE(ModGeneral::GetXML(Url()));
-    EXPECT_EQ(WaitForFile(dir / "Pellwick.log"), "args=[] show=0 xml=1\r\n");
+    EXPECT_EQ(testsupport::WaitForRemovalLog(dir.Path()), "args=[] show=0 xml=1\r\n");
 }
 
 TEST_F(GetXmlTest, TheRemovalProgramStartsEvenWithoutInstructions) {
-    ASSERT_TRUE(CopyFileA((BinFolder() + "pellwick_recorder.exe").c_str(), (dir / "Pellwick.exe").c_str(), FALSE));
+    ASSERT_TRUE(testsupport::InstallRemovalRecorder(dir.Path()));
     {
         testsupport::SeamRecorder seams;
         service.Answer(ServicePath::kGetXml, "no instructions for this scan");
@@ -156,5 +104,5 @@ TEST_F(GetXmlTest, TheRemovalProgramStartsEvenWithoutInstructions) {
         EXPECT_EQ(seams.opens[0].show, SW_HIDE);
     }
     EXPECT_FALSE(ModGeneral::GetXML(Url()));
-    EXPECT_EQ(WaitForFile(dir / "Pellwick.log"), "args=[] show=0 xml=0\r\n");
+    EXPECT_EQ(testsupport::WaitForRemovalLog(dir.Path()), "args=[] show=0 xml=0\r\n");
 }

@@ -14,54 +14,13 @@
 #include "support/GuiTest.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
+#include "support/ValueGuard.h"
 #include "ui/FormControls.h"
 #include "ui/NightlyScan.h"
 #include "ui/OptionsPanel.h"
 #include "ui/frmA.h"
 
 namespace {
-
-// Registry values a test changes, each put back (or removed again) at the end.
-class SavedValue {
-public:
-    SavedValue(HKEY root, std::string key, std::string name) : root_(root), key_(std::move(key)), name_(std::move(name)) {
-        RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle_, nullptr);
-        char buffer[2048] = {};
-        DWORD size = sizeof(buffer) - 1;
-        had_ = RegQueryValueExA(handle_, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
-               ERROR_SUCCESS;
-        old_ = buffer;
-        RegDeleteValueA(handle_, name_.c_str());
-    }
-    ~SavedValue() {
-        if (had_) Set(old_);
-        else RegDeleteValueA(handle_, name_.c_str());
-        RegCloseKey(handle_);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-
-    void Set(const std::string& text) const {
-        RegSetValueExA(handle_, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1));
-    }
-    // The value's text; "<absent>" when there is none.
-    std::string Get() const {
-        char buffer[2048] = {};
-        DWORD size = sizeof(buffer) - 1;
-        if (RegQueryValueExA(handle_, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-            ERROR_SUCCESS)
-            return "<absent>";
-        return buffer;
-    }
-
-private:
-    HKEY root_;
-    std::string key_, name_;
-    HKEY handle_ = nullptr;
-    bool had_ = false;
-    std::string old_;
-};
 
 // A press and release of the left button in the control, as the mouse gives them.
 void Click(HWND control) {
@@ -75,11 +34,11 @@ struct OptionsPanelTest : ::testing::Test {
     testsupport::TempDir dir;
     testsupport::AppPathGuard app{dir.Path()};
     testsupport::SeamRecorder seams;
-    SavedValue run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
-    SavedValue autoScan{HKEY_LOCAL_MACHINE, qov::kProductKey, "AutoScan"};
-    SavedValue terminate{HKEY_LOCAL_MACHINE, qov::kProductKey, "Terminate"};
-    SavedValue email{HKEY_LOCAL_MACHINE, qov::kProductKey, "Email"};
-    SavedValue scheduleTime{HKEY_LOCAL_MACHINE, qov::kProductKey, "ScheduleTime"};
+    testsupport::ValueGuard run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
+    testsupport::ValueGuard autoScan{HKEY_LOCAL_MACHINE, qov::kProductKey, "AutoScan"};
+    testsupport::ValueGuard terminate{HKEY_LOCAL_MACHINE, qov::kProductKey, "Terminate"};
+    testsupport::ValueGuard email{HKEY_LOCAL_MACHINE, qov::kProductKey, "Email"};
+    testsupport::ValueGuard scheduleTime{HKEY_LOCAL_MACHINE, qov::kProductKey, "ScheduleTime"};
     qov::frmA* form = nullptr;
 
     void SetUp() override {
@@ -304,7 +263,7 @@ private:
 }  // namespace
 
 TEST(OptionsPanelProgram, StartOnComputerStartPersistsAcrossRuns) {
-    SavedValue run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
+    testsupport::ValueGuard run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
     const std::string expected = "\"" + BinFolder() + "\\qov.exe\" /s";
     {
         RunningProgram qov;

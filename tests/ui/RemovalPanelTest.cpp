@@ -7,55 +7,13 @@
 #include "online/RemovalInstructions.h"
 #include "online/ScanIds.h"
 #include "support/ServiceStandIn.h"
+#include "support/RemovalRecorder.h"
 #include "support/TestUtil.h"
+#include "support/ValueGuard.h"
 #include "ui/RemovalPanel.h"
 #include "ui/frmA.h"
 
 namespace {
-
-std::string BinFolder() {
-    char self[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self, n);
-    return path.substr(0, path.rfind('\\') + 1);
-}
-
-// Waits (at most 20 s) for a file to appear and returns its content.
-std::string WaitForFile(const std::string& path) {
-    for (int k = 0; k < 400; ++k) {
-        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return testsupport::ReadFile(path);
-        Sleep(50);
-    }
-    return "<never written>";
-}
-
-// "XMLFolder" absent for the test, put back at the end.
-class NoXmlFolder {
-public:
-    NoXmlFolder() {
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, ModGeneral::kCompanyKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
-                        nullptr);
-        char buffer[MAX_PATH] = {};
-        DWORD size = sizeof(buffer) - 1;
-        had_ = RegQueryValueExA(key_, ModGeneral::kXmlFolderValue, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                &size) == ERROR_SUCCESS;
-        old_ = buffer;
-        RegDeleteValueA(key_, ModGeneral::kXmlFolderValue);
-    }
-    ~NoXmlFolder() {
-        if (had_)
-            RegSetValueExA(key_, ModGeneral::kXmlFolderValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
-                           static_cast<DWORD>(old_.size() + 1));
-        else
-            RegDeleteValueA(key_, ModGeneral::kXmlFolderValue);
-        RegCloseKey(key_);
-    }
-
-private:
-    HKEY key_ = nullptr;
-    bool had_ = false;
-    std::string old_;
-};
 
 // The form in this process with its removal panel; a temporary program
 // folder holding the recorder in place of the removal program; the service
@@ -65,7 +23,7 @@ private:
 struct RemovalFixture : ::testing::Test {
     testsupport::TempDir dir;
     testsupport::AppPathGuard app{dir.Path()};
-    NoXmlFolder noFolder;
+    testsupport::ValueGuard noFolder{HKEY_LOCAL_MACHINE, ModGeneral::kCompanyKey, ModGeneral::kXmlFolderValue};
     testsupport::ServiceStandIn service;
     testsupport::SeamRecorder seams;
     testsupport::Restore<std::string> id{ModMain::UniqueID};
@@ -76,8 +34,7 @@ struct RemovalFixture : ::testing::Test {
         service.UseForProgram();
         // The removal program really starts (it is our recorder).
         seams::SetShellExecute(nullptr);
-        ASSERT_TRUE(
-            CopyFileA((BinFolder() + "pellwick_recorder.exe").c_str(), (dir / "Pellwick.exe").c_str(), FALSE));
+        ASSERT_TRUE(testsupport::InstallRemovalRecorder(dir.Path()));
         form = qov::frmA::Create();
         form->SwitchActionWindow("qov");
         form->SetVisible("picRemove", true);
@@ -102,7 +59,7 @@ TEST_P(RemovalAnswer, InstructionsSavedRemovalStartedThenTheQuestionAndTheEnd) {
     form->FireMouseUp("Label22");
 
     EXPECT_EQ(service.Targets(), std::vector<std::string>{ExpectedTarget()});
-    EXPECT_EQ(WaitForFile(dir / "Pellwick.log"), "args=[] show=0 xml=1\r\n");
+    EXPECT_EQ(testsupport::WaitForRemovalLog(dir.Path()), "args=[] show=0 xml=1\r\n");
     ASSERT_GE(seams.boxes.size(), 1u);
     EXPECT_EQ(seams.boxes[0].text, "Press Yes to reboot your computer and complete the removal process.");
     EXPECT_EQ(seams.boxes[0].caption, "Reboot Request");
@@ -143,7 +100,7 @@ TEST_F(RemovalFixture, WithoutInstructionsTheUserIsToldAndThePanelStays) {
     EXPECT_TRUE(seams.ends.empty());
     EXPECT_TRUE(form->Visible("picRemove"));
     // The removal program starts all the same; it finds nothing to do.
-    EXPECT_EQ(WaitForFile(dir / "Pellwick.log"), "args=[] show=0 xml=0\r\n");
+    EXPECT_EQ(testsupport::WaitForRemovalLog(dir.Path()), "args=[] show=0 xml=0\r\n");
 }
 
 TEST_F(RemovalFixture, AbsentRemovalProgramStillSavesAndAsks) {
