@@ -17,6 +17,7 @@
 #include "platform/Seams.h"
 #include "profiling/clsPredator.h"
 #include "ui/FormWindows.h"
+#include "ui/OptionsPanel.h"
 #include "ui/Panels.h"
 #include "ui/SkinnedWindow.h"
 #include "ui/TrayModule.h"
@@ -839,12 +840,7 @@ void frmA::Load() {
     trap.Do([&] {
         if (!Trim(ReadRegistryText("QOV")).empty()) SetValue("Check2", 1);
     });
-    trap.Do([&] {
-        const bool on = Value("Check4") != 0;
-        for (const char* name : {"Check5", "Text1", "DTPicker1", "Label23", "Label25", "Label35"})
-            SetEnabled(name, on);
-        SetBackColor("Text1", on ? kEnabledBoxColor : kDisabledBoxColor);
-    });
+    trap.Do([&] { OptionsPanel::EnableScheduleControls(*this); });
     trap.Do([&] {
         PictureBox picback{LoadSkin(IDB_WINDOW)};
         long keyColor = 0;

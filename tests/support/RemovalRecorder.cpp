@@ -2,16 +2,14 @@
 
 #include <windows.h>
 
+#include "support/QovProcess.h"
 #include "support/TestUtil.h"
 
 namespace testsupport {
 
 bool InstallRemovalRecorder(const std::string& folder) {
-    char self[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string bin(self, n);
-    bin.resize(bin.rfind('\\') + 1);
-    return CopyFileA((bin + "pellwick_recorder.exe").c_str(), (folder + "\\Pellwick.exe").c_str(), FALSE) != FALSE;
+    const std::string recorder = TestProgramFolder() + "\\pellwick_recorder.exe";
+    return CopyFileA(recorder.c_str(), (folder + "\\Pellwick.exe").c_str(), FALSE) != FALSE;
 }
 
 std::string WaitForRemovalLog(const std::string& folder) {

@@ -4,8 +4,6 @@
 
 #include <mstask.h>
 
-#include <functional>
-
 #include "core/Globals.h"
 #include "core/Registry.h"
 #include "core/Runtime.h"
@@ -13,6 +11,7 @@
 #include "online/Http.h"
 #include "support/GuiTest.h"
 #include "support/ServiceStandIn.h"
+#include "support/QovProcess.h"
 #include "support/TestUtil.h"
 #include "support/ValueGuard.h"
 #include "ui/FormControls.h"
@@ -195,94 +194,23 @@ TEST_F(OptionsPanelTest, TheUpdateLinkAnswersWhatTheServiceSays) {
     EXPECT_EQ(seams.boxes[1].caption, "QOV Update");
 }
 
-namespace {
-
-std::string BinFolder() {
-    char self[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string path(self, n);
-    return path.substr(0, path.rfind('\\'));
-}
-
-// Waits (at most 20 s) for a condition that another process brings about.
-bool WaitFor(const std::function<bool()>& done) {
-    for (int k = 0; k < 400; ++k) {
-        if (done()) return true;
-        Sleep(50);
-    }
-    return done();
-}
-
-// A press and release posted to a control of another process, as the mouse
-// would queue them.
-void PostClick(HWND control) {
-    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
-    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
-}
-
-// The real program started as a process of its own; its window is found by
-// its caption once it is shown. Ended by force if a test leaves it running.
-class RunningProgram {
-public:
-    RunningProgram() {
-        std::string command = "\"" + BinFolder() + "\\qov.exe\"";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof(startup);
-        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, BinFolder().c_str(),
-                            &startup, &process_))
-            return;
-        WaitFor([this] {
-            window_ = FindWindowA(nullptr, "QOV Vantor");
-            return window_ && IsWindowVisible(window_);
-        });
-    }
-    ~RunningProgram() {
-        if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_.hProcess, 1);
-            WaitForSingleObject(process_.hProcess, 10000);
-        }
-        if (process_.hProcess) CloseHandle(process_.hProcess);
-        if (process_.hThread) CloseHandle(process_.hThread);
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-
-    HWND Window() const { return window_; }
-    HWND Control(const char* name) const { return qov::FindFormControl(window_, name); }
-    // The exit area, as the user leaves; true when the process ended.
-    bool Exit() {
-        PostClick(Control("Label29"));
-        return WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0;
-    }
-
-private:
-    PROCESS_INFORMATION process_{};
-    HWND window_ = nullptr;
-};
-
-}  // namespace
-
 TEST(OptionsPanelProgram, StartOnComputerStartPersistsAcrossRuns) {
     testsupport::ValueGuard run{HKEY_LOCAL_MACHINE, OptionsPanel::kRunKey, OptionsPanel::kRunValue};
-    const std::string expected = "\"" + BinFolder() + "\\qov.exe\" /s";
     {
-        RunningProgram qov;
-        ASSERT_NE(qov.Window(), nullptr) << "no window \"QOV Vantor\"";
-        PostClick(qov.Control("lblActionOption"));
-        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(qov.Control("picOptions")) != FALSE; }));
-        HWND box = qov.Control("Check2");
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        testsupport::QovProcess qov;
+        ASSERT_TRUE(qov.WaitForWindow());
+        qov.Click("lblActionOption");
+        ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picOptions"); }));
+        EXPECT_EQ(qov.Value("Check2"), 0);
 
-        PostClick(box);
-        EXPECT_TRUE(WaitFor([&] { return run.Get() == expected; })) << run.Get();
-        EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
-        EXPECT_TRUE(qov.Exit());
+        qov.Click("Check2");
+        const std::string expected = "\"" + qov.Folder() + "\\qov.exe\" /s";
+        EXPECT_TRUE(qov.WaitUntil([&] { return run.Get() == expected; })) << run.Get();
+        EXPECT_EQ(qov.Value("Check2"), 1);
+        qov.Click("Label29");
+        EXPECT_TRUE(qov.WaitForExit());
     }
-    {
-        RunningProgram qov;
-        ASSERT_NE(qov.Window(), nullptr) << "no window \"QOV Vantor\" at the second start";
-        EXPECT_EQ(SendMessageA(qov.Control("Check2"), BM_GETCHECK, 0, 0), BST_CHECKED);
-        EXPECT_TRUE(qov.Exit());
-    }
+    testsupport::QovProcess again;
+    ASSERT_TRUE(again.WaitForWindow());
+    EXPECT_EQ(again.Value("Check2"), 1);
 }
