@@ -249,10 +249,18 @@ std::string QovProcess::ListBoxText(const std::string& name, long index) const {
     if (!control) return {};
     const LRESULT length = Send(control, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length <= 0) return {};
-    // The system carries a list box's text across processes itself.
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    Send(control, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<size_t>(length));
+    // The system carries a list box's text across processes itself, but only
+    // the wide message: the ANSI one (converted in this process) ends the
+    // program owning the list under Wine 8.
+    std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(control, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(wide.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
+        return {};
+    wide.resize(static_cast<size_t>(copied));
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(), bytes, nullptr, nullptr);
     return text;
 }
 
