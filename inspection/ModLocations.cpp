@@ -9,6 +9,7 @@
 #include "core/PathUtil.h"
 #include "core/Registry.h"
 #include "core/TextUtil.h"
+#include "inspection/CollectorsCommon.h"
 #include "inspection/clsRunProc.h"
 
 namespace ModLocations {
@@ -94,24 +95,11 @@ std::string Clean(std::string text, const char* steps) {
     return text;
 }
 
-std::string ReadValue(HKEY root, const std::string& key, const std::string& name) {
-    ModMain::RegistryRoot = root;
-    ModMain::RegistryKey = key;
-    return ModMain::ReadRegistryText(name);
-}
-
-bool KeyExists(HKEY root, const std::string& key) {
-    ModMain::RegistryRoot = root;
-    ModMain::RegistryKey = key;
-    return ModMain::RegistryKeyExists();
-}
-
 // The subkey names of root\key ("name|path" items without "|" are passed over).
 std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
     std::vector<std::string> names;
     for (const std::string& item : ModMain::EnumRegistryKeys(root, key)) {
-        const size_t bar = item.find('|');
-        if (bar != std::string::npos) names.push_back(item.substr(0, bar));
+        if (item.find('|') != std::string::npos) names.push_back(collectors::EntryName(item));
     }
     return names;
 }
@@ -183,7 +171,7 @@ bool IsStartup(const std::string& path) {
             if (place.Services) {
                 for (const std::string& service : SubkeyNames(place.Root, place.Key)) {
                     const std::string image =
-                        Clean(ReadValue(place.Root, std::string(place.Key) + "\\" + service, "ImagePath"), place.Steps);
+                        Clean(collectors::ReadAt(place.Root, std::string(place.Key) + "\\" + service, "ImagePath"), place.Steps);
                     if (!image.empty() && qov::LCase(image) == wanted) {
                         found = true;
                         return;
@@ -192,7 +180,7 @@ bool IsStartup(const std::string& path) {
                 continue;
             }
             for (const std::string& name : ModMain::EnumRegistryValues(place.Root, place.Key)) {
-                if (qov::LCase(Clean(ReadValue(place.Root, place.Key, name), place.Steps)) == wanted) {
+                if (qov::LCase(Clean(collectors::ReadAt(place.Root, place.Key, name), place.Steps)) == wanted) {
                     found = true;
                     return;
                 }
@@ -238,7 +226,7 @@ bool IsBHO(const std::string& path) {
         for (HKEY root : kBhoRoots) {
             for (const std::string& clsid : SubkeyNames(root, kBhoKey)) {
                 const std::string server =
-                    ReadValue(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "");
+                    collectors::ReadAt(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "");
                 if (qov::LCase(modPathConv::GetLongPath(server)) == wanted) {
                     found = true;
                     return;
@@ -256,10 +244,10 @@ bool IsActiveX(const std::string& path) {
         const std::string wanted = qov::LCase(path);
         for (const std::string& clsid : SubkeyNames(HKEY_LOCAL_MACHINE, kActiveXKey)) {
             const std::string flags =
-                ReadValue(HKEY_LOCAL_MACHINE, std::string(kActiveXKey) + "\\" + clsid, "Compatibility Flags");
+                collectors::ReadAt(HKEY_LOCAL_MACHINE, std::string(kActiveXKey) + "\\" + clsid, "Compatibility Flags");
             if (flags == kKillBitFlags || flags.empty()) continue;
-            if (!KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
-            const std::string server = ReadValue(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
+            if (!collectors::KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
+            const std::string server = collectors::ReadAt(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
             if (qov::LCase(modPathConv::GetLongPath(ModMain::GetRealPath(server))) == wanted) {
                 found = true;
                 return;
@@ -276,9 +264,9 @@ bool IsToolbar(const std::string& path) {
         const std::string wanted = qov::LCase(path);
         for (const char* key : kToolbarKeys) {
             for (const std::string& clsid : ModMain::EnumRegistryValues(HKEY_LOCAL_MACHINE, key)) {
-                if (!KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
+                if (!collectors::KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
                 const std::string server =
-                    ReadValue(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
+                    collectors::ReadAt(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
                 if (qov::LCase(ModMain::GetRealPath(modPathConv::GetLongPath(server))) == wanted) {
                     found = true;
                     return;
