@@ -12,6 +12,8 @@ std::string ToolbarString;
 std::string StartupString;
 std::string HashString;
 std::string PropertyString;
+std::string HeaderString;
+std::string ADSString;
 std::vector<std::string> HijackerCollection;
 std::vector<std::string> UninstallCollection;
 bool SilentMode = false;

@@ -27,7 +27,9 @@ extern std::string DistributionString;
 extern std::string ToolbarString;
 extern std::string StartupString;
 extern std::string HashString;      // digest lines, each ended by CR LF
-extern std::string PropertyString;  // property records (nothing fills it)
+extern std::string PropertyString;  // property records (filled only by the fuller profiling path)
+extern std::string HeaderString;    // executable-header lines of the fuller profiling path (no reader)
+extern std::string ADSString;       // stream lines of the fuller profiling path (no reader)
 
 // Records gathered by the collectors as text: "code|name|data" and
 // "subkey|display name|uninstall command".

@@ -84,6 +84,20 @@ public:
     const std::vector<FileProfile>& Profiles() const { return MasterArray; }
 
 private:
+    // The fuller profiling path: version properties, streams and executable
+    // headers of profile `Master_Array_Index`, read from the already mapped
+    // FileMap, and their report lines. Nothing in the program calls it.
+    void GetFileProperty(long Master_Array_Index);
+    void GetADSProperty(long Master_Array_Index);
+    void GetHeaderProperty(long Master_Array_Index);
+    void Add_Property_String(long Master_Array_Index);
+    void Add_ADS_String(long Master_Array_Index);
+    void Add_Header_String(long Master_Array_Index);
+    std::vector<std::string> Build_DOS_Headers();
+    std::vector<std::string> Build_PE_Headers();
+    std::vector<std::string> Build_OH_Headers();
+    friend struct PredatorPropertiesProbe;  // the tests' way in
+
     void GetHashProperty(long Master_Array_Index);
     void RemoveArrayDuplicates();
     void Add_Hash_String(long Master_Array_Index);
