@@ -104,97 +104,72 @@ std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
     return names;
 }
 
-// The file names of a folder (no subfolders).
-std::vector<std::string> FilesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
-// The subfolders of a folder as full paths.
-std::vector<std::string> FoldersOf(const std::string& folder) {
-    std::vector<std::string> paths;
+// The files (names only) or the subfolders (full paths) of a folder.
+std::vector<std::string> ListFolder(const std::string& folder, bool folders) {
+    std::vector<std::string> entries;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return paths;
+    if (search == INVALID_HANDLE_VALUE) return entries;
     do {
         const std::string name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-            paths.push_back(folder + "\\" + name);
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (folders && isFolder && name != "." && name != "..") entries.push_back(folder + "\\" + name);
+        if (!folders && !isFolder) entries.push_back(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    return paths;
+    return entries;
+}
+
+// Runs one test under its error trap: `search` answers whether the file was found.
+template <class F>
+bool Search(const char* procedure, F&& search) {
+    bool found = false;
+    qov::ErrorTrap trap("ModLocations", procedure);
+    trap.Do([&] { found = search(); });
+    return found;
 }
 
 }  // namespace
 
 bool IsRunning(const std::string& path) {
-    bool found = false;
-    qov::ErrorTrap trap("ModLocations", "IsRunning");
-    trap.Do([&] {
+    return Search("IsRunning", [&] {
         clsRunProc runProc;
         if (CachedOSCode == 0) CachedOSCode = runProc.OS();
-        if (CachedOSCode != 2 && CachedOSCode != 5) return;
+        if (CachedOSCode != 2 && CachedOSCode != 5) return false;
         const std::string wanted = qov::LCase(path);
         for (DWORD id : clsRunProc::ProcessIds()) {
             std::vector<std::string> modules;
             if (!clsRunProc::ProcessModules(id, modules) || modules.empty()) continue;
             const std::string image = ModMain::GetRealPath(modules[0]);
-            if (qov::LCase(image) == wanted) {
-                found = true;
-                return;
-            }
+            if (qov::LCase(image) == wanted) return true;
             if (qov::FindNoCase(image, "\\vb6.exe") != std::string::npos) continue;
-            for (size_t i = 1; i < modules.size(); ++i) {
-                if (qov::LCase(ModMain::GetRealPath(modules[i])) == wanted) {
-                    found = true;
-                    return;
-                }
-            }
+            for (size_t i = 1; i < modules.size(); ++i)
+                if (qov::LCase(ModMain::GetRealPath(modules[i])) == wanted) return true;
         }
+        return false;
     });
-    return found;
 }
 
 bool IsStartup(const std::string& path) {
-    bool found = false;
-    qov::ErrorTrap trap("ModLocations", "IsStartup");
-    trap.Do([&] {
+    return Search("IsStartup", [&] {
         const std::string wanted = qov::LCase(path);
         for (const StartupPlace& place : kStartupPlaces) {
             if (place.Services) {
                 for (const std::string& service : SubkeyNames(place.Root, place.Key)) {
-                    const std::string image =
-                        Clean(collectors::ReadAt(place.Root, std::string(place.Key) + "\\" + service, "ImagePath"), place.Steps);
-                    if (!image.empty() && qov::LCase(image) == wanted) {
-                        found = true;
-                        return;
-                    }
+                    const std::string image = Clean(
+                        collectors::ReadAt(place.Root, std::string(place.Key) + "\\" + service, "ImagePath"), place.Steps);
+                    if (!image.empty() && qov::LCase(image) == wanted) return true;
                 }
                 continue;
             }
-            for (const std::string& name : ModMain::EnumRegistryValues(place.Root, place.Key)) {
-                if (qov::LCase(Clean(collectors::ReadAt(place.Root, place.Key, name), place.Steps)) == wanted) {
-                    found = true;
-                    return;
-                }
-            }
+            for (const std::string& name : ModMain::EnumRegistryValues(place.Root, place.Key))
+                if (qov::LCase(Clean(collectors::ReadAt(place.Root, place.Key, name), place.Steps)) == wanted) return true;
         }
 
         // Shortcuts in the Startup folders.
         if (ModMain::DirExist(kAllUsersStartup)) {
-            for (const std::string& file : FilesOf(kAllUsersStartup)) {
-                if (ModMain::GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + file) == path) {
-                    found = true;
-                    return;
-                }
-            }
+            for (const std::string& file : ListFolder(kAllUsersStartup, false))
+                if (ModMain::GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + file) == path) return true;
         }
         std::string profiles;
         for (const char* folder : kProfileFolders) {
@@ -203,78 +178,60 @@ bool IsStartup(const std::string& path) {
                 break;
             }
         }
-        if (profiles.empty()) return;
-        for (const std::string& profile : FoldersOf(profiles)) {
+        if (profiles.empty()) return false;
+        for (const std::string& profile : ListFolder(profiles, true)) {
             const std::string startup = profile + kProfileStartup;
             if (!ModMain::DirExist(startup)) continue;
-            for (const std::string& file : FilesOf(startup)) {
-                if (qov::LCase(ModMain::GetShortcutTarget(startup + "\\" + file)) == wanted) {
-                    found = true;
-                    return;
-                }
-            }
+            for (const std::string& file : ListFolder(startup, false))
+                if (qov::LCase(ModMain::GetShortcutTarget(startup + "\\" + file)) == wanted) return true;
         }
+        return false;
     });
-    return found;
 }
 
 bool IsBHO(const std::string& path) {
-    bool found = false;
-    qov::ErrorTrap trap("ModLocations", "IsBHO");
-    trap.Do([&] {
+    return Search("IsBHO", [&] {
         const std::string wanted = qov::LCase(path);
         for (HKEY root : kBhoRoots) {
             for (const std::string& clsid : SubkeyNames(root, kBhoKey)) {
                 const std::string server =
                     collectors::ReadAt(HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "");
-                if (qov::LCase(modPathConv::GetLongPath(server)) == wanted) {
-                    found = true;
-                    return;
-                }
+                if (qov::LCase(modPathConv::GetLongPath(server)) == wanted) return true;
             }
         }
+        return false;
     });
-    return found;
 }
 
 bool IsActiveX(const std::string& path) {
-    bool found = false;
-    qov::ErrorTrap trap("ModLocations", "IsActiveX");
-    trap.Do([&] {
+    return Search("IsActiveX", [&] {
         const std::string wanted = qov::LCase(path);
         for (const std::string& clsid : SubkeyNames(HKEY_LOCAL_MACHINE, kActiveXKey)) {
             const std::string flags =
                 collectors::ReadAt(HKEY_LOCAL_MACHINE, std::string(kActiveXKey) + "\\" + clsid, "Compatibility Flags");
             if (flags == kKillBitFlags || flags.empty()) continue;
             if (!collectors::KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
-            const std::string server = collectors::ReadAt(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
-            if (qov::LCase(modPathConv::GetLongPath(ModMain::GetRealPath(server))) == wanted) {
-                found = true;
-                return;
-            }
+            const std::string server =
+                collectors::ReadAt(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
+            if (qov::LCase(modPathConv::GetLongPath(ModMain::GetRealPath(server))) == wanted) return true;
         }
+        return false;
     });
-    return found;
 }
 
 bool IsToolbar(const std::string& path) {
-    bool found = false;
-    qov::ErrorTrap trap("ModLocations", "IsToolbar");
-    trap.Do([&] {
+    return Search("IsToolbar", [&] {
         const std::string wanted = qov::LCase(path);
         for (const char* key : kToolbarKeys) {
             for (const std::string& clsid : ModMain::EnumRegistryValues(HKEY_LOCAL_MACHINE, key)) {
                 if (!collectors::KeyExists(HKEY_LOCAL_MACHINE, kClassesClsid + clsid)) continue;
                 const std::string server =
                     collectors::ReadAt(HKEY_LOCAL_MACHINE, kClassesClsid + clsid + "\\InprocServer32", "");
-                if (qov::LCase(ModMain::GetRealPath(modPathConv::GetLongPath(server))) == wanted) {
-                    found = true;
-                    return;
-                }
+                if (qov::LCase(ModMain::GetRealPath(modPathConv::GetLongPath(server))) == wanted) return true;
             }
         }
+        return false;
     });
-    return found;
 }
 
 }  // namespace ModLocations
