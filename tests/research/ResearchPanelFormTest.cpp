@@ -1,0 +1,57 @@
+// LoadFileResource on a form built in the test: what a file without some
+// version values shows, and that a file gone since it was chosen leaves the
+// panel as it was.
+#include <gtest/gtest.h>
+
+#include "support/ServiceStandIn.h"
+#include "support/TestUtil.h"
+#include "ui/ResearchPanel.h"
+#include "ui/frmA.h"
+
+namespace {
+
+class ResearchPanelForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service.UseForProgram();
+        form = qov::frmA::Create();
+    }
+    void TearDown() override { qov::frmA::Destroy(); }
+
+    testsupport::TempDir appDir;
+    testsupport::AppPathGuard appPath{appDir.Path()};
+    testsupport::ServiceStandIn service;
+    testsupport::TempDir dir;
+    qov::frmA* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ResearchPanelForm, MissingVersionValuesLeaveTheirBoxesEmpty) {
+    const std::string nodesc = dir / "resnodesc.dll";
+    ASSERT_TRUE(CopyFileA("research\\resnodesc.dll", nodesc.c_str(), FALSE));
+    ResearchPanel::LoadFileResource(nodesc);
+    // The company comes before the missing description, the version after it.
+    EXPECT_EQ(form->Text("txtco"), "Nodesc Research Co");
+    EXPECT_EQ(form->Text("txtver"), "");
+    EXPECT_EQ(form->Text("txtfn"), "resnodesc.dll");
+
+    const std::string plain = dir.Write("plain.txt", "no version here");
+    ResearchPanel::LoadFileResource(plain);
+    EXPECT_EQ(form->Text("txtco"), "");
+    EXPECT_EQ(form->Text("txtver"), "");
+    EXPECT_EQ(form->Text("txtfn"), "plain.txt");
+    EXPECT_EQ(form->Text("txtfp"), dir.Path() + "\\");
+    EXPECT_EQ(form->ListBox("lFile").Count(), 0);
+}
+
+TEST_F(ResearchPanelForm, FileGoneSinceItWasChosenLeavesThePanelAsItWas) {
+    const std::string file = dir.Write("kept.dll", std::string("\0ADVAPI32.DLL\0", 14));
+    ResearchPanel::LoadFileResource(file);
+    ASSERT_EQ(form->Text("txtfn"), "kept.dll");
+    ResearchPanel::LoadFileResource(dir / "gone.dll");
+    EXPECT_EQ(form->Text("txtfn"), "kept.dll");
+    EXPECT_EQ(form->Text("txtmd5").size(), 32u);
+    ASSERT_EQ(form->ListBox("lFile").Count(), 1);
+    EXPECT_EQ(form->ListBox("lFile").Item(0), "ADVAPI32.DLL");
+}
