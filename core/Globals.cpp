@@ -16,6 +16,7 @@ std::string HeaderString;
 std::string ADSString;
 std::vector<std::string> HijackerCollection;
 std::vector<std::string> UninstallCollection;
+std::vector<std::string> ProcessList(1);
 bool SilentMode = false;
 std::vector<std::string> CommandFiles;
 long CommandFileCount = 0;

@@ -35,6 +35,9 @@ extern std::string ADSString;       // stream lines of the fuller profiling path
 // "subkey|display name|uninstall command".
 extern std::vector<std::string> HijackerCollection;
 extern std::vector<std::string> UninstallCollection;
+// The running processes' list of a scan: one empty element after the process
+// step (the process class files the processes itself).
+extern std::vector<std::string> ProcessList;
 
 // Command line and start-up.
 extern bool SilentMode;                     // "/s" anywhere, or exactly "-s"

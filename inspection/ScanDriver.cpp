@@ -65,6 +65,7 @@ void GetPRocesses() {
     qov::ErrorTrap trap(kModule, "GetPRocesses");
     trap.Do([&] {
         clsRunProc processes;
+        ProcessList.assign(1, std::string());
         qov::Online().SetMousePointer(kHourglass);
         qov::Status().ShowStatus(kLabelTask, kProcessCaption);
         qov::DoEvents();

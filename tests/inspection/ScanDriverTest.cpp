@@ -73,6 +73,7 @@ protected:
     Restore<bool> cancel{ModMain::CancelScan};
     Restore<std::vector<std::string>> hijackers{ModMain::HijackerCollection};
     Restore<std::vector<std::string>> uninstall{ModMain::UninstallCollection};
+    Restore<std::vector<std::string>> processList{ModMain::ProcessList};
     testsupport::TempDir appDir;
     testsupport::AppPathGuard app{appDir.Path()};
     testsupport::ServiceStandIn service;
@@ -107,6 +108,7 @@ TEST_F(ScanDriverTest, RunsEveryStepInOrderThenWalksAndHandsOver) {
     ModMain::CancelScan = true;  // left set by a cancelled memory scan
     ModMain::HijackerCollection = {"1|Start Page|http://old.example/"};
     ModMain::UninstallCollection = {"Old|Old App|old.exe /u"};
+    ModMain::ProcessList = {"C:\\old.exe", ""};
     ScanRecorder rec;
 
     ModMain::StartGathering();
@@ -126,6 +128,7 @@ TEST_F(ScanDriverTest, RunsEveryStepInOrderThenWalksAndHandsOver) {
     EXPECT_EQ(std::count(ModMain::UninstallCollection.begin(), ModMain::UninstallCollection.end(),
                          "Old|Old App|old.exe /u"),
               0);
+    EXPECT_EQ(ModMain::ProcessList, std::vector<std::string>{""});
     // The running processes come first (this test among them).
     ASSERT_FALSE(rec.sections.empty());
     EXPECT_EQ(rec.sections.front(), "running");
