@@ -122,10 +122,9 @@ void WriteErrorToLog(std::string& message, short& outcome) {
 
     if (g_logDepth > 1) return;
 
-    // The text goes into the query as it is, except CR and LF: raw, they would end
-    // the request line and could smuggle header lines into the request.
-    std::string text = ReplaceAll(ReplaceAll(message, "\r", "%0D"), "\n", "%0A");
-    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kClientError) + "?v1=QOV30&ec=0&et=" + text +
+    // The text goes into the query as it is (its CR and LF leave as %0D and %0A,
+    // as every request's do).
+    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kClientError) + "?v1=QOV30&ec=0&et=" + message +
                                                " & av=" + qov::App::VersionText() + "&os=" + ModMain::OSName),
                              false);
     ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kErrorUpload) + "?query_string="), true);

@@ -16,6 +16,21 @@ struct InetHandle {
     }
 };
 
+// The values in a service URL come from the machine being inspected: registry
+// data, version information, file names. They go out unencoded, as the service
+// expects, except CR and LF: raw, either would end the request line and let the
+// value add header lines of its own.
+std::string LineBreaksEscaped(const std::string& url) {
+    std::string wire;
+    wire.reserve(url.size());
+    for (char c : url) {
+        if (c == '\r') wire += "%0D";
+        else if (c == '\n') wire += "%0A";
+        else wire += c;
+    }
+    return wire;
+}
+
 // The Internet Transfer control's time-out: taken without logging or reporting,
 // a report of its own would only time out again.
 constexpr long kErrTransferTimeout = 35761;
@@ -31,7 +46,7 @@ std::string RetrieveWebData(const std::string& url) {
         session.h = InternetOpenA("VB OpenUrl", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!session.h) return;
         InetHandle request;
-        request.h = InternetOpenUrlA(session.h, url.c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+        request.h = InternetOpenUrlA(session.h, LineBreaksEscaped(url).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
         if (!request.h) return;
         char buffer[2048];
         for (;;) {

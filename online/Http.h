@@ -1,8 +1,10 @@
 // The one way the program talks HTTP to the analysis service: a plain GET of an
 // absolute URL through WinINet, the whole body back as ANSI text, "" on any failure.
 //
-// Values go into query strings exactly as they are: no URL encoding anywhere.
-// Only the category upload batches are made safe, by UploadVariableReplace.
+// Values go into query strings exactly as they are: no URL encoding, except
+// that CR and LF always go out as %0D and %0A, whatever their source, so no
+// value can split a request. The category upload batches are also made safe
+// by UploadVariableReplace.
 #pragma once
 
 #include <initializer_list>
@@ -11,7 +13,7 @@
 
 namespace ModMain {
 // Fetches `url` (agent "VB OpenUrl", never from the cache, the system's proxy
-// settings) and returns the body; "" when anything fails. An error page of the
+// settings; CR and LF sent as %0D and %0A) and returns the body; "" when anything fails. An error page of the
 // server is a body like any other. Yields to the message loop before every
 // 2048-byte read.
 std::string RetrieveWebData(const std::string& url);

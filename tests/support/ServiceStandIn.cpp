@@ -1,5 +1,6 @@
 #include "support/ServiceStandIn.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/Seams.h"
@@ -68,6 +69,11 @@ std::vector<std::string> ServiceStandIn::RequestLines() const {
     return lines_;
 }
 
+std::vector<std::string> ServiceStandIn::HeaderLines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return headers_;
+}
+
 std::vector<std::string> ServiceStandIn::Targets() const {
     std::vector<std::string> out;
     for (const auto& line : RequestLines()) out.push_back(TargetOf(line));
@@ -84,6 +90,7 @@ std::vector<std::string> ServiceStandIn::TargetsFor(const std::string& path) con
 void ServiceStandIn::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     lines_.clear();
+    headers_.clear();
 }
 
 void ServiceStandIn::UseForProgram() {
@@ -113,6 +120,12 @@ void ServiceStandIn::HandleConnection(unsigned long long sock) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line);
+        const size_t end = std::min(request.find("\r\n\r\n"), request.size());
+        for (size_t at = line.size() + 2; at < end;) {
+            const size_t next = std::min(request.find("\r\n", at), end);
+            headers_.push_back(request.substr(at, next - at));
+            at = next + 2;
+        }
         auto it = answers_.find(PathOf(TargetOf(line)));
         if (it != answers_.end()) answer = it->second;
         auto maker = makers_.find(PathOf(TargetOf(line)));

@@ -35,6 +35,8 @@ public:
     void AnswerWith(const std::string& path, std::function<std::string(const std::string& target)> make);
     // Raw request lines in arrival order ("GET /x?y HTTP/1.1").
     std::vector<std::string> RequestLines() const;
+    // The header lines of every request, in arrival order ("Host: ...").
+    std::vector<std::string> HeaderLines() const;
     // The request targets only ("/x?y").
     std::vector<std::string> Targets() const;
     // Targets whose path equals `path`.
@@ -60,6 +62,7 @@ private:
     std::map<std::string, std::pair<int, std::string>> answers_;
     std::map<std::string, std::function<std::string(const std::string&)>> makers_;
     std::vector<std::string> lines_;
+    std::vector<std::string> headers_;
     bool overrideSet_ = false;
     ProductSetting hostSetting_{"Service Host"};
 };

@@ -49,6 +49,12 @@ std::string TempDir::Write(const std::string& name, const std::string& content) 
     return full;
 }
 
+std::string BinFolder() {
+    std::string path(MAX_PATH, '\0');
+    path.resize(GetModuleFileNameA(nullptr, path.data(), MAX_PATH));
+    return path.substr(0, path.find_last_of('\\') + 1);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -167,6 +173,10 @@ std::string Wire(const std::string& text) {
             out += '/';
         else if (c == ' ')
             out += "%20";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
         else
             out += c;
     }

@@ -30,6 +30,10 @@ private:
     std::string path_;
 };
 
+// The folder of the running test program, with its final "\" (the fixtures
+// are in its "fixtures" folder).
+std::string BinFolder();
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 void RemoveTree(const std::string& path);
@@ -90,8 +94,9 @@ private:
     T old_;
 };
 
-// What WinINet puts on the wire for a text placed in a URL: "\" becomes "/"
-// and a blank "%20"; everything else goes out as it is.
+// What goes on the wire for a text placed in a URL: "\" becomes "/" and a
+// blank "%20" (WinINet), CR "%0D" and LF "%0A" (the program); everything else
+// goes out as it is.
 std::string Wire(const std::string& text);
 
 // Records message boxes, shell opens and restarts instead of letting them out.
