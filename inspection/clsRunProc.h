@@ -45,7 +45,7 @@ public:
     // The ids of the running processes, in the system's order.
     static std::vector<DWORD> ProcessIds();
     // The module file names of a process, its main module first and then the
-    // others in the system's order (at most 1000). False when the process
+    // others in the system's order (at most 1000), 32-bit and 64-bit alike. False when the process
     // cannot be opened or its module list cannot be read.
     static bool ProcessModules(DWORD processId, std::vector<std::string>& modules);
     // The executable names of the running processes as the 95/98/ME route's

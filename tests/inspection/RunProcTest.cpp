@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "ProcTestUtil.h"
 #include "core/Globals.h"
 #include "core/Settings.h"
+#include "hasher/HashCore.h"
 #include "inspection/clsRunProc.h"
 #include "support/TestUtil.h"
 
@@ -168,8 +168,10 @@ TEST(RunningProcs, NinetyEightRouteListsPathsAndDigestsWithoutProfiling) {
     ASSERT_FALSE(list.empty());
     // A process whose bare file name is found nowhere keeps an empty element.
     EXPECT_NE(std::find(list.begin(), list.end(), ""), list.end());
-    // A system process resolves to its file, followed by "|" and its MD5 (or nothing).
-    const std::regex services(R"(^c:\\windows\\system32\\services\.exe\|([0-9a-f]{32})?$)", std::regex::icase);
-    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const std::string& s) { return std::regex_match(s, services); }))
+    // A system process resolves to its file, followed by "|" and the file's MD5.
+    const std::string file = testsupport::ReadFile("C:\\windows\\system32\\services.exe");
+    ASSERT_FALSE(file.empty());
+    const std::string record = "c:\\windows\\system32\\services.exe|" + hasher_core::Md5Hex(file.data(), file.size());
+    EXPECT_TRUE(std::any_of(list.begin(), list.end(), [&](const std::string& s) { return Lower(s) == record; }))
         << ::testing::PrintToString(list);
 }
