@@ -100,7 +100,9 @@ qov::Variant OpenBrowser(const std::string& url, HWND owner) {
     trap.Do([&] {
         RegistryRoot = HKEY_CLASSES_ROOT;
         RegistryKey = commandKey;
-        pointed = WriteRegistryValue("", exe + " -url \"%1", REG_SZ);
+        // The browser's path in quotes: it usually holds blanks ("C:\Program
+        // Files\..."), and unquoted Windows would try "C:\Program.exe" first.
+        pointed = WriteRegistryValue("", "\"" + exe + "\" -url \"%1", REG_SZ);
     });
     trap.Do([&] { ShellExecuteOpen(url, "Open", "", "", 0); });
     if (pointed) trap.Do([&] { RestoreDefaultValue(HKEY_CLASSES_ROOT, commandKey, old); });

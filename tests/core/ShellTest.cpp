@@ -36,7 +36,7 @@ struct FirefoxFixture : ::testing::Test {
     void SetUp() override {
         RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mozilla\\Mozilla Firefox", "CurrentVersion", REG_SZ,
                         "1.0 (en-US)", 12);
-        std::string exe = dir.Write("firefox.exe", "MZ");
+        std::string exe = dir.Write("Mozilla Firefox\\firefox.exe", "MZ");
         HKEY key;
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Mozilla\\Mozilla Firefox\\1.0 (en-US)\\Main", 0, nullptr, 0,
                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
@@ -103,7 +103,7 @@ TEST_F(FirefoxFixture, HandlerPointsAtFirefoxOnlyWhileThePageOpens) {
     EXPECT_EQ(seams.opens[0].verb, "Open");
     EXPECT_EQ(seams.opens[0].show, 0);
     std::string during = duringOpen[0].data.c_str();
-    EXPECT_EQ(during, dir / "firefox.exe" + " -url \"%1");
+    EXPECT_EQ(during, "\"" + dir / "Mozilla Firefox\\firefox.exe" + "\" -url \"%1");
     RawValue after = ReadHandler();
     EXPECT_EQ(after.type, original.type);
     EXPECT_EQ(after.data, original.data);
