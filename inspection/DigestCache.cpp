@@ -25,20 +25,25 @@ struct FileHandle {
     }
 };
 
-std::string ReadWholeFile(const std::string& path) {
+// The whole file, or false when it cannot be opened or read. Another program
+// may hold the file (a scanner, a backup); the cache is then treated as absent,
+// exactly as a missing one: no error, nothing logged or reported.
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    content.clear();
     FileHandle file;
     file.h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file.h == INVALID_HANDLE_VALUE) qov::RaiseFileError(GetLastError());
-    std::string content;
+    if (file.h == INVALID_HANDLE_VALUE) return false;
     char buffer[16384];
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.h, buffer, sizeof(buffer), &read, nullptr)) qov::RaiseFileError(GetLastError());
-        if (read == 0) break;
+        if (!ReadFile(file.h, buffer, sizeof(buffer), &read, nullptr)) {
+            content.clear();
+            return false;
+        }
+        if (read == 0) return true;
         content.append(buffer, read);
     }
-    return content;
 }
 
 // The fields of a data file as the runtime's Input # reads them: a field ends
@@ -93,7 +98,9 @@ void LoadLocalmd5Cache() {
     bool present = false;
     trap.Do([&] { present = IsFile(CacheFile()); });
     if (!present) return;
-    if (!trap.Do([&] { content = ReadWholeFile(CacheFile()); })) return;
+    bool readable = false;
+    trap.Do([&] { readable = ReadWholeFile(CacheFile(), content); });
+    if (!readable) return;
     trap.Do([&] {
         for (auto& field : InputFields(content)) {
             if (field.empty()) continue;

@@ -8,7 +8,8 @@
 
 namespace ModGeneral {
 
-// Replaces the cache with the digests of "cache.md5" (empty when the file is absent).
+// Replaces the cache with the digests of "cache.md5" (empty when the file is
+// absent, or held by another program so that it cannot be read).
 void LoadLocalmd5Cache();
 // Writes the cache to "cache.md5", one digest and CR LF each, replacing the file.
 void SaveLocalmd5Cache();

@@ -105,3 +105,18 @@ TEST_F(DigestCacheTest, AFileThatCannotBeWrittenStaysAsItWas) {
     EXPECT_NE(testsupport::ReadFile(dir / "QOV_Error.Log").find("Procedure ( SaveLocalmd5Cache ) - Module ( ModGeneral )"),
               std::string::npos);
 }
+
+TEST_F(DigestCacheTest, AFileHeldByAnotherProgramLoadsAsAbsentWithoutAnError) {
+    testsupport::WriteFile(File(), kA + "\r\n");
+    HANDLE held = CreateFileA(File().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    MD5Cache = Expect({kB});
+    LoadLocalmd5Cache();
+    CloseHandle(held);
+    EXPECT_EQ(MD5Cache, Expect({}));
+    EXPECT_EQ(testsupport::ReadFile(dir / "QOV_Error.Log"), "");
+    EXPECT_TRUE(service.RequestLines().empty());
+    // Once it is free again it loads as usual.
+    LoadLocalmd5Cache();
+    EXPECT_EQ(MD5Cache, Expect({kA}));
+}
