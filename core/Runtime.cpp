@@ -93,6 +93,24 @@ void DoEvents() {
     }
 }
 
+std::string CanonicalPath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '/') c = '\\';
+    // A UNC path keeps its two leading separators; every other run becomes one.
+    std::string single;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!(p[i] == '\\' && i > 1 && p[i - 1] == '\\')) single += p[i];
+    p = single;
+    std::string buffer(32768, '\0');
+    DWORD n = p.empty() ? 0 : GetFullPathNameA(p.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (n > 0 && n < buffer.size()) p.assign(buffer.data(), n);
+    n = p.empty() ? 0 : GetLongPathNameA(p.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n > 0 && n < buffer.size()) p.assign(buffer.data(), n);
+    if (!p.empty()) CharLowerBuffA(p.data(), static_cast<DWORD>(p.size()));
+    return p;
+}
+
 namespace App {
 namespace {
 std::string g_pathOverride;
@@ -112,6 +130,10 @@ std::string ModulePath() {
 
 std::string Path() {
     if (!g_pathOverride.empty()) return g_pathOverride;
+    return ExeFolder();
+}
+
+std::string ExeFolder() {
     std::string p = ModulePath();
     auto slash = p.find_last_of('\\');
     p = slash == std::string::npos ? std::string() : p.substr(0, slash);
@@ -139,10 +161,7 @@ std::string PrevInstanceName(std::string path) {
     // One program, one name: the same file started through a path in another
     // case or through its short (8.3) form is the same program. The digest
     // keeps the name within the length a mutex name may have.
-    std::string full(32768, '\0');
-    DWORD n = GetLongPathNameA(path.c_str(), full.data(), static_cast<DWORD>(full.size()));
-    if (n > 0 && n < full.size()) path = full.substr(0, n);
-    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
+    path = CanonicalPath(path);
     return "QOV.PrevInstance." + hasher_core::Md5Hex(path.data(), path.size());
 }
 

@@ -62,10 +62,19 @@ void DoEvents();
 // Booleans as they are written to settings and services: True = -1, False = 0.
 constexpr short VbBool(bool b) { return b ? -1 : 0; }
 
+// One spelling of a path for comparing: "\" for every "/", repeated
+// separators and "." and ".." steps resolved, short (8.3) names of existing
+// files and folders in their long form, lower case. Two spellings of one
+// file give the same text.
+std::string CanonicalPath(const std::string& path);
+
 // The program itself.
 namespace App {
 // The program folder, without a final "\".
 std::string Path();
+// The folder the running executable was started from, without a final "\":
+// Path() unless a test moved that.
+std::string ExeFolder();
 // The executable's name without ".exe".
 std::string EXEName();
 int Major();

@@ -1,5 +1,6 @@
 #include "online/SampleFiles.h"
 
+#include <set>
 #include <vector>
 
 #include "core/ErrorHandler.h"
@@ -20,15 +21,17 @@ namespace {
 constexpr int kHourglass = 11;
 constexpr int kArrow = 1;
 
-// True when `path` names a file the profile list holds: the service may ask
-// only for files this run reported, never for any other file of the user's.
-// Windows file names compare in any case.
-bool ProfiledThisRun(const std::string& path) {
-    if (!ModMain::Predator) return false;
-    const std::string wanted = qov::LCase(path);
+// The files the profile list holds, each in its canonical spelling: the
+// service may ask only for files this run reported, never for any other file
+// of the user's. The service names a file as it received it (WinINet turned
+// every "\\" into "/"), and may answer with the short 8.3 form or in other
+// letters; all of them name the same profiled file.
+std::set<std::string> ProfiledThisRun() {
+    std::set<std::string> paths;
+    if (!ModMain::Predator) return paths;
     for (const FileProfile& profile : ModMain::Predator->Profiles())
-        if (!profile.File_Path.empty() && qov::LCase(profile.File_Path) == wanted) return true;
-    return false;
+        if (!profile.File_Path.empty()) paths.insert(qov::CanonicalPath(profile.File_Path));
+    return paths;
 }
 
 bool InList(const std::string& text) {
@@ -81,10 +84,12 @@ void SendInetDataFTP(const std::string& url) {
                 start = at + 1;
             }
         });
+        std::set<std::string> profiled;
+        trap.Do([&] { profiled = ProfiledThisRun(); });
         for (const std::string& entry : entries) {
             trap.Do([&] {
                 if (entry.empty() || qov::FindNoCase(entry, "http://") != std::string::npos) return;
-                if (InList(entry) || !ProfiledThisRun(entry)) return;
+                if (InList(entry) || !profiled.count(qov::CanonicalPath(entry))) return;
                 form.AddListItem(entry);
             });
         }

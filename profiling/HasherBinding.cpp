@@ -37,7 +37,11 @@ ExportFn Bind(const char* exportName) {
     auto it = b.exports.find(exportName);
     if (it != b.exports.end()) return it->second;
     if (!b.module) {
-        b.module = LoadLibraryA(b.name.c_str());
+        // By its full path in the program's own folder: a bare name would let
+        // the system's search order load a planted copy from elsewhere into a
+        // process that may hold the debug privilege.
+        const std::string path = qov::App::ExeFolder() + "\\" + b.name;
+        b.module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!b.module) qov::Raise(qov::errFileNotLoaded, "Error in loading DLL: " + b.name);
     }
     FARPROC proc = GetProcAddress(b.module, exportName);

@@ -1,7 +1,7 @@
 // The program's binding of the digest library "hasher.dll". The library is
-// loaded by name at the first call of one of its exports (the system's search
-// finds it, the program's own folder first) and each export is looked up by
-// name when it is first called. A library that cannot be loaded raises
+// loaded at the first call of one of its exports, by its full path in the
+// folder of the program's executable and nowhere else, and each export is
+// looked up by name when it is first called. A library that cannot be loaded raises
 // run-time error 48 at the call, a missing export 453; the calling
 // procedure's error trap takes them like any other error.
 //
@@ -30,8 +30,9 @@ int get_SHA1_hash(const std::string& path, std::string& buffer);
 int get_SHA1_8k_hash(const std::string& path, std::string& buffer);
 int get_CRC32_hash(const std::string& path, std::string& buffer);
 
-// Tests bind a library of another name ("" restores "hasher.dll"); the
-// current binding is dropped so the next call loads afresh.
+// Tests bind a library of another name, relative to the executable's folder
+// ("" restores "hasher.dll"); the current binding is dropped so the next call
+// loads afresh.
 void SetLibraryNameForTest(const std::string& name);
 
 }  // namespace HasherBinding

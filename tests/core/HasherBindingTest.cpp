@@ -87,8 +87,26 @@ TEST(HasherBinding, AMissingLibraryRaises48AtTheCall) {
     EXPECT_EQ(ErrorOf([&] { ProfileDigests::GetMD5Filehash("x"); }), qov::errFileNotLoaded);
 }
 
+TEST(HasherBinding, ALibraryOnlyTheSearchOrderWouldFindIsNeverLoaded) {
+    // A copy of the library planted in the current folder, and a system
+    // library, are both found by a bare name; neither is in the program's folder.
+    TempDir dir;
+    const std::string planted = dir / "qov_planted.dll";
+    ASSERT_TRUE(CopyFileA((testsupport::BinFolder() + "hasher.dll").c_str(), planted.c_str(), FALSE));
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    std::string buffer(32, '\0');
+    for (const char* name : {"qov_planted.dll", "kernel32.dll"}) {
+        LibraryNameGuard other(name);
+        EXPECT_EQ(ErrorOf([&] { HasherBinding::get_MD5_hash("x", buffer); }), qov::errFileNotLoaded) << name;
+    }
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(GetModuleHandleA("qov_planted.dll"), nullptr);
+}
+
 TEST(HasherBinding, AMissingExportRaises453) {
-    LibraryNameGuard other("kernel32.dll");
+    LibraryNameGuard other("fixtures\\qovfix_noversion.dll");
     std::string buffer(32, '\0');
     EXPECT_EQ(ErrorOf([&] { HasherBinding::get_MD5_hash("x", buffer); }), qov::errEntryNotFound);
 }

@@ -126,6 +126,42 @@ TEST_F(SampleFilesTest, TheWantedListTakesOnlyProfiledFilesOnce) {
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(SampleFilesTest, FilesAreKnownByEverySpellingTheServiceMayUse) {
+    const std::string longName = dir.Write("Long Sample Name.exe", "third");
+    predator.Add_File(longName, "running", "");
+    char shortName[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameA(longName.c_str(), shortName, MAX_PATH), 0u);
+    ASSERT_NE(qov::LCase(shortName), qov::LCase(longName));
+    auto slashed = [](std::string path) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    };
+    auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const struct {
+        const char* name;
+        std::string entry;
+        bool wanted;
+    } cases[] = {
+        {"as it reached the service", slashed(a), true},
+        {"doubled separators", slashed(b).insert(3, "/"), true},
+        {"the short form", shortName, true},
+        {"the short form in other letters and separators", slashed(upper(shortName)), true},
+        {"a file not profiled, however written", slashed(notProfiled), false},
+        {"a folder of a profiled file", slashed(dir.Path()), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.items.clear();
+        Fetch(c.entry + "|");
+        const std::vector<Item> expected = c.wanted ? std::vector<Item>{{c.entry, true}} : std::vector<Item>{};
+        EXPECT_EQ(form.items, expected);
+    }
+}
+
 TEST_F(SampleFilesTest, WithoutAProfileListNothingIsWanted) {
     ModMain::Predator = nullptr;
     Fetch(a + "|" + b + "|");
