@@ -13,17 +13,19 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// "rb": others may go on reading and writing the file. `streamBuffer` is the
-// runtime's own buffer beneath the reader's blocks: 0 reads straight into the
-// reader's block.
+// `size` is the runtime's own buffer beneath the reader's blocks: 0 reads
+// straight into the reader's block.
+void SetStreamBuffer(FILE* f, size_t size) {
+    if (size)
+        std::setvbuf(f, nullptr, _IOFBF, size);
+    else
+        std::setvbuf(f, nullptr, _IONBF, 0);
+}
+
+// "rb": others may go on reading and writing the file.
 File OpenShared(const std::string& path, size_t streamBuffer) {
     File f(std::fopen(path.c_str(), "rb"));
-    if (f) {
-        if (streamBuffer)
-            std::setvbuf(f.get(), nullptr, _IOFBF, streamBuffer);
-        else
-            std::setvbuf(f.get(), nullptr, _IONBF, 0);
-    }
+    if (f) SetStreamBuffer(f.get(), streamBuffer);
     return f;
 }
 
@@ -33,13 +35,18 @@ File OpenShared(const std::string& path, size_t streamBuffer) {
 constexpr size_t kMd5StreamBuffer = 16384;
 constexpr size_t kMd5FirstStreamBuffer = 8192;
 
+// Under Wine a system read costs far more than summing its bytes, and CRC-32
+// sums them fastest of all: its 4096-byte blocks come out of a 1 MiB stream
+// buffer, one system read per 256 blocks.
+constexpr size_t kCrcStreamBuffer = 1 << 20;
+
 }  // namespace
 
 uint32_t CrcFile(const std::string& path) {
     uint32_t reg = hasher_core::kCrc32Start;
     File f(_fsopen(path.c_str(), "rb", _SH_DENYWR));
     if (f) {
-        std::setvbuf(f.get(), nullptr, _IONBF, 0);
+        SetStreamBuffer(f.get(), kCrcStreamBuffer);
         uint8_t block[4096];
         for (;;) {
             const size_t got = std::fread(block, 1, sizeof block, f.get());

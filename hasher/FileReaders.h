@@ -14,8 +14,8 @@ namespace hasher {
 // Receives one block of a file.
 using BlockSink = std::function<void(const uint8_t* data, size_t length)>;
 
-// CRC-32 of a file, read in blocks of 4096 bytes while others may read it but
-// not write it. The register starts at 0xFFFFFFFF and is complemented at the
+// CRC-32 of a file, read in blocks of 4096 bytes (out of a larger stream
+// buffer) while others may read it but not write it. The register starts at 0xFFFFFFFF and is complemented at the
 // end, so a file that cannot be opened, like an empty one, gives 0. A read
 // that fails ends the reading.
 uint32_t CrcFile(const std::string& path);
