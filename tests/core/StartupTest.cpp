@@ -5,6 +5,7 @@
 #include "core/PathUtil.h"
 #include "core/Registry.h"
 #include "core/Settings.h"
+#include "hasher/HashCore.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 
@@ -153,6 +154,53 @@ TEST_F(ContextMenuFixture, LongPayloadIsSentAsSoonAsItPasses1500Characters) {
     }
     EXPECT_EQ(records, 12u);
     EXPECT_EQ(seams.opens.size(), 1u);
+}
+
+TEST_F(ContextMenuFixture, APayloadOf1500CharactersWaitsAndOneOf1501GoesAtOnce) {
+    // Six records that bring the payload to exactly `limit` characters, then a
+    // seventh. Each record is "4711|leaf|path|MD5|length||"; its length is
+    // steered by the leaf's length and, for one odd character, by a ten-byte file.
+    const std::string folder = dir.Mkdir("f");
+    auto record = [&](const std::string& leaf, const std::string& content) {
+        return "4711|" + leaf + "|" + folder + "\\" + leaf + "|" + hasher_core::Md5Hex(content.data(), content.size()) +
+               "|" + std::to_string(content.size()) + "||";
+    };
+    for (const size_t limit : {size_t{1500}, size_t{1501}}) {
+        SCOPED_TRACE(limit);
+        std::string list, six;
+        auto add = [&](const std::string& leaf, const std::string& content) {
+            list += dir.Write("f\\" + leaf, content) + "|";
+            return record(leaf, content);
+        };
+        const std::string tag = std::to_string(limit) + "_";
+        for (int i = 0; i < 5; ++i) six += add(std::string(60, 'a') + tag + std::to_string(i) + ".txt", "x");
+        const size_t rest = limit - six.size() - record("", "x").size();  // the sixth leaf's part, twice
+        const std::string content = rest % 2 ? "xxxxxxxxxx" : "x";
+        const std::string leaf = tag + "5.txt";
+        six += add(std::string((rest - rest % 2) / 2 - leaf.size(), 'b') + leaf, content);
+        ASSERT_EQ(six.size(), limit);
+        const std::string seventh = add(tag + "6.txt", "x");
+
+        ResetCommandState();
+        service.Clear();
+        CommandGuard command(list.c_str());
+        EXPECT_TRUE(CommandLineSub());
+
+        std::vector<std::string> payloads;
+        for (const auto& target : service.TargetsFor("/new_analyze/analyze_processes.php"))
+            payloads.push_back(target.substr(target.find('=') + 1));
+        auto sent = [](std::string text) {
+            text.pop_back();  // the final "|" is dropped
+            return testsupport::Wire(text);
+        };
+        if (limit == 1500) {
+            // Not past the limit after six records: all seven go in one request.
+            EXPECT_EQ(payloads, std::vector<std::string>{sent(six + seventh)});
+        } else {
+            // Past it: the six go at once; the seventh follows on its own.
+            EXPECT_EQ(payloads, (std::vector<std::string>{sent(six), sent(seventh)}));
+        }
+    }
 }
 
 TEST_F(ContextMenuFixture, NoFileListMeansNormalStart) {
