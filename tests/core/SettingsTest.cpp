@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/Globals.h"
 #include "core/Registry.h"
@@ -85,14 +86,36 @@ TEST(Settings, QuarantineAndFilter) {
 }
 
 TEST(Settings, SpecialFolders) {
+    // Every folder the shell reads from the registry is set to a folder of its
+    // own, so a folder filled from the wrong code shows.
+    testsupport::TempDir dir;
+    const std::string userFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    const std::string currentVersion = "Software\\Microsoft\\Windows\\CurrentVersion";
+    const struct {
+        HKEY root;
+        const std::string& key;
+        const char* value;
+        const std::string* folder;
+    } set[] = {
+        {HKEY_CURRENT_USER, userFolders, "AppData", &ModGeneral::AppDataFolder},
+        {HKEY_LOCAL_MACHINE, currentVersion, "CommonFilesDir", &ModGeneral::CommonFilesFolder},
+        {HKEY_CURRENT_USER, userFolders, "Desktop", &ModGeneral::DesktopFolder},
+        {HKEY_LOCAL_MACHINE, currentVersion, "ProgramFilesDir", &ModGeneral::ProgramFilesFolder},
+        {HKEY_CURRENT_USER, userFolders, "Cache", &ModGeneral::InternetCacheFolder},
+        {HKEY_CURRENT_USER, userFolders, "Local AppData", &ModGeneral::LocalAppDataFolder},
+        {HKEY_LOCAL_MACHINE, userFolders, "Common AppData", &ModGeneral::CommonAppDataFolder},
+    };
+    std::vector<std::unique_ptr<testsupport::RegValueGuard>> guards;
+    for (const auto& f : set) {
+        guards.push_back(std::make_unique<testsupport::RegValueGuard>(f.root, f.key, f.value));
+        guards.back()->Write(dir.Mkdir(std::string(f.value) + " here"), REG_EXPAND_SZ);
+    }
     EXPECT_EQ(ModGeneral::GetFolderPath(0x24 /* Windows */), "C:\\windows\\");
     EXPECT_EQ(ModGeneral::GetFolderPath(0x11 /* My Computer: no path */), "");
     ModGeneral::LoadEnvFolderPaths();
+    for (const auto& f : set) EXPECT_EQ(*f.folder, dir / (std::string(f.value) + " here\\")) << f.value;
     EXPECT_EQ(ModGeneral::WindowsFolder, "C:\\windows\\");
     EXPECT_EQ(ModGeneral::SystemFolder, "C:\\windows\\system32\\");
-    for (const std::string* f : {&ModGeneral::AppDataFolder, &ModGeneral::ProgramFilesFolder,
-                                 &ModGeneral::CommonAppDataFolder, &ModGeneral::LocalAppDataFolder}) {
-        ASSERT_FALSE(f->empty());
-        EXPECT_EQ(f->back(), '\\');
-    }
+    guards.clear();
+    ModGeneral::LoadEnvFolderPaths();  // the prefix's own folders again for the tests after this one
 }

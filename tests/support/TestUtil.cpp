@@ -134,37 +134,36 @@ SeamRecorder::~SeamRecorder() {
     seams::SetEndProcess(nullptr);
 }
 
-ProductSetting::~ProductSetting() {
+RegValueGuard::~RegValueGuard() {
     if (!changed_) return;
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, qov::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     if (hadValue_)
-        RegSetValueExA(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(oldValue_.c_str()),
-                       static_cast<DWORD>(oldValue_.size() + 1));
+        RegSetValueExA(key, name_.c_str(), 0, oldType_, oldData_.data(), static_cast<DWORD>(oldData_.size()));
     else
         RegDeleteValueA(key, name_.c_str());
     RegCloseKey(key);
 }
 
-void ProductSetting::Write(const std::string& value) {
+void RegValueGuard::Write(const std::string& value, DWORD type) {
     HKEY key;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, qov::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        throw std::runtime_error("stand-in: cannot open the product key for \"" + name_ + "\"");
+    if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot open \"" + key_ + "\" for \"" + name_ + "\"");
     if (!changed_) {
-        char buffer[512] = {};
-        DWORD size = sizeof(buffer) - 1, type = 0;
-        hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) ==
-                    ERROR_SUCCESS;
-        oldValue_ = buffer;
+        DWORD size = 0;
+        hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &oldType_, nullptr, &size) == ERROR_SUCCESS;
+        oldData_.assign(size, 0);
+        if (hadValue_ && size)
+            hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &oldType_, oldData_.data(), &size) == ERROR_SUCCESS;
         changed_ = true;
     }
-    RegSetValueExA(key, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
 }
+
+ProductSetting::ProductSetting(std::string name) : RegValueGuard(HKEY_LOCAL_MACHINE, qov::kProductKey, std::move(name)) {}
 
 std::string Wire(const std::string& text) {
     std::string out;

@@ -53,24 +53,34 @@ private:
     std::string path_;
 };
 
-// A text value under the product key written for a separate qov.exe (the
-// stand-ins' host and port); the value it replaced, or its absence, comes back
-// at the end.
-class ProductSetting {
+// A registry value a test writes; the value it replaced (its type and bytes),
+// or its absence, comes back at the end.
+class RegValueGuard {
 public:
-    explicit ProductSetting(std::string name) : name_(std::move(name)) {}
-    ~ProductSetting();
-    ProductSetting(const ProductSetting&) = delete;
-    ProductSetting& operator=(const ProductSetting&) = delete;
+    RegValueGuard(HKEY root, std::string key, std::string name)
+        : root_(root), key_(std::move(key)), name_(std::move(name)) {}
+    ~RegValueGuard();
+    RegValueGuard(const RegValueGuard&) = delete;
+    RegValueGuard& operator=(const RegValueGuard&) = delete;
 
-    // Throws std::runtime_error when the product key cannot be opened.
-    void Write(const std::string& value);
+    // Throws std::runtime_error when the key cannot be opened or made.
+    void Write(const std::string& value, DWORD type = REG_SZ);
 
 private:
+    HKEY root_;
+    std::string key_;
     std::string name_;
     bool changed_ = false;
     bool hadValue_ = false;
-    std::string oldValue_;
+    DWORD oldType_ = REG_NONE;
+    std::vector<BYTE> oldData_;
+};
+
+// A text value under the product key written for a separate qov.exe (the
+// stand-ins' host and port), put back at the end.
+class ProductSetting : public RegValueGuard {
+public:
+    explicit ProductSetting(std::string name);
 };
 
 // Points qov::App::Path() at a folder for the life of the object.
