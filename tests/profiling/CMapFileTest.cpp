@@ -140,13 +140,18 @@ TEST(CMapFile, PageFileBlockIsReadAndWritten) {
 }
 
 TEST(CMapFile, ABlockThatCannotBeViewedLeavesNoMappingBehind) {
-    // 64 GiB of page file: the mapping object may be made, its view not.
+    // 128 TiB of page file: more than the whole user address space of a 64-bit
+    // process (on Windows and under Wine alike it ends below 2^47), so no view
+    // of it fits, whatever memory the machine has. Whether the mapping object
+    // itself can be made depends on the machine; either way nothing is left.
     CMapFile map;
-    EXPECT_FALSE(map.MapFileTemp(int64_t{1} << 36));
+    EXPECT_FALSE(map.MapFileTemp(int64_t{1} << 47));
     EXPECT_EQ(map.hFile(), nullptr);
     EXPECT_EQ(map.BaseAddress(), nullptr);
     EXPECT_FALSE(map.Paged());
     EXPECT_EQ(map.MappedFile(), "");
+    // A block that fits is viewed by the same object.
+    EXPECT_TRUE(map.MapFileTemp(1 << 20));
 }
 
 TEST(CMapFile, NewFileIsSizedAndWritten) {
