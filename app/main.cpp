@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "core/ModMain.h"
+#include "app/ModMain.h"
 #include "ui/frmA.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {

@@ -4,8 +4,6 @@
 
 #include "core/Globals.h"
 #include "core/TextUtil.h"
-#include "online/Http.h"
-#include "platform/Seams.h"
 
 namespace modErrorHandler {
 
@@ -30,6 +28,8 @@ constexpr NumberClass kClasses[] = {
 // may fail meanwhile; its record is still written, but it sends nothing, so
 // logging can never feed itself.
 int g_logDepth = 0;
+
+ErrorReportSender g_sendReport = nullptr;
 
 using qov::ReplaceAll;
 
@@ -122,13 +122,10 @@ void WriteErrorToLog(std::string& message, short& outcome) {
 
     if (g_logDepth > 1) return;
 
-    // The text goes into the query as it is (its CR and LF leave as %0D and %0A,
-    // as every request's do).
-    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kClientError) + "?v1=QOV30&ec=0&et=" + message +
-                                               " & av=" + qov::App::VersionText() + "&os=" + ModMain::OSName),
-                             false);
-    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kErrorUpload) + "?query_string="), true);
+    if (g_sendReport) g_sendReport(message);
 }
+
+void SetErrorReportSender(ErrorReportSender send) { g_sendReport = send; }
 
 }  // namespace modErrorHandler
 

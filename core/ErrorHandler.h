@@ -45,15 +45,23 @@ struct OutcomeLists {
 };
 
 // Decides the outcome of error `errNumber`, writes it to "QOV_Error.Log" in the
-// program folder and reports it to the analysis service. Always leaves
+// program folder and reports it through the installed sender. Always leaves
 // `outcome` (and ErrorOutcome) at 1..5.
 void HandleError(long errNumber, const std::string& description, long errLine,
                  const std::string& moduleName, const std::string& procedureName, short& outcome,
                  const OutcomeLists& lists = {});
 
-// Appends one record to the log and sends the two reports. `message` is changed
+// Appends one record to the log and hands the message to the report sender. `message` is changed
 // as the record needs it (blank lines removed, final line break cut).
 void WriteErrorToLog(std::string& message, short& outcome);
+
+// Where a logged error is reported. The error dispatcher is below every
+// layer that can talk to the analysis service, so the program's start-up
+// installs the sender (app/ErrorReports); until one is installed errors are
+// logged and go nowhere else. `message` is the record's message (blank lines
+// removed, final line break cut).
+using ErrorReportSender = void (*)(const std::string& message);
+void SetErrorReportSender(ErrorReportSender send);
 
 // The log word of an outcome ("Resume", "Resume Next", ...).
 std::string OutcomeWord(short outcome);

@@ -12,11 +12,9 @@
 #include "core/Runtime.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
-#include "profiling/HasherBinding.h"
 
 namespace {
 
-constexpr const char* kEmptyInputMD5 = "d41d8cd98f00b204e9800998ecf8427e";
 
 bool Contains(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
@@ -148,15 +146,6 @@ std::string GetShortcutTarget(const std::string& path) {
         target = CutAtNull(std::string(buffer, sizeof(buffer)));
     });
     return target;
-}
-
-std::string GetMD(std::string path) {
-    qov::ErrorTrap trap("Modmain", "GetMD");
-    std::string answer;
-    trap.Do([&] { removeChr34(path); });
-    trap.Do([&] { answer = ProfileDigests::GetMD5Filehash(path); });
-    if (ContainsNoCase(answer, "FILE NOT FOUND") || answer == kEmptyInputMD5) return "";
-    return answer;
 }
 
 std::string GetLongFileName(const std::string& path) { return LongPathName(path); }

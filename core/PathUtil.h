@@ -18,8 +18,6 @@ std::string removeChr34(std::string& text);
 bool DirExist(const std::string& path);
 // The target of a shortcut (.lnk) file; the argument itself when it cannot be read as one.
 std::string GetShortcutTarget(const std::string& path);
-// The file's MD5 text; "" for an absent or empty file (or when the digest library fails).
-std::string GetMD(std::string path);
 // The long form of an existing path ("" when it does not exist).
 std::string GetLongFileName(const std::string& path);
 // Any path-like text resolved to an existing file, else "".

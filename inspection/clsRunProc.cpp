@@ -11,6 +11,7 @@
 #include "core/TextUtil.h"
 #include "inspection/FormStatus.h"
 #include "platform/Seams.h"
+#include "profiling/HasherBinding.h"
 #include "profiling/ProfilerSink.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "inspection/FormStatus.h"
 #include "inspection/ProcessTree.h"
 #include "online/Verdicts.h"
+#include "profiling/HasherBinding.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "online/Uploads.h"
 #include "platform/Seams.h"
 #include "profiling/FileRoutines.h"
+#include "profiling/HasherBinding.h"
 
 namespace ModGeneral {
 

@@ -4,8 +4,10 @@
 
 #include <map>
 
+#include "core/ErrorHandler.h"
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
+#include "core/TextUtil.h"
 
 namespace HasherBinding {
 namespace {
@@ -96,3 +98,16 @@ std::string GetMD5Filehash(const std::string& Filepath) {
 }
 
 }  // namespace ProfileDigests
+
+namespace ModMain {
+
+std::string GetMD(std::string path) {
+    qov::ErrorTrap trap("Modmain", "GetMD");
+    std::string answer;
+    trap.Do([&] { removeChr34(path); });
+    trap.Do([&] { answer = ProfileDigests::GetMD5Filehash(path); });
+    if (qov::FindNoCase(answer, "FILE NOT FOUND") != std::string::npos) return "";
+    return answer;
+}
+
+}  // namespace ModMain

@@ -37,6 +37,14 @@ void SetLibraryNameForTest(const std::string& name);
 
 }  // namespace HasherBinding
 
+namespace ModMain {
+
+// The file's MD5 text (quotes around the path dropped); "" for an absent or
+// empty file, or when the digest library fails (the failure is logged).
+std::string GetMD(std::string path);
+
+}  // namespace ModMain
+
 namespace ProfileDigests {
 
 // The file's MD5 through get_MD5_hash: its 32 characters, or "" when they are

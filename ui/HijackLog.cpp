@@ -11,6 +11,7 @@
 #include "core/TextUtil.h"
 #include "online/Verdicts.h"
 #include "platform/Seams.h"
+#include "profiling/HasherBinding.h"
 
 namespace HijackPanel {
 

@@ -12,6 +12,7 @@
 #include "inspection/ProcessTree.h"
 #include "inspection/clsRunProc.h"
 #include "online/Verdicts.h"
+#include "profiling/HasherBinding.h"
 #include "ui/FormControls.h"
 #include "ui/Panels.h"
 #include "ui/XP_ProgressBar.h"

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "app/ErrorReports.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "support/ServiceStandIn.h"
@@ -181,5 +182,22 @@ TEST_F(ErrorFixture, AnErrorWhileAReportIsUnderWayIsLoggedButSendsNothing) {
     auto targets = service.Targets();
     ASSERT_EQ(targets.size(), 2u);
     EXPECT_NE(targets[0].find("Outer"), std::string::npos);
+    EXPECT_EQ(targets[1], "/update/qov_upload.php?query_string=");
+}
+
+TEST_F(ErrorFixture, ErrorsReachTheServiceOnlyThroughTheSenderStartUpInstalls) {
+    // The dispatcher on its own only logs.
+    modErrorHandler::SetErrorReportSender(nullptr);
+    short outcome = 0;
+    modErrorHandler::HandleError(53, "File not found", 0, "ModGeneral", "First", outcome);
+    EXPECT_NE(Log().find("Procedure ( First )"), std::string::npos);
+    EXPECT_TRUE(service.RequestLines().empty());
+    // Start-up's sender: the error report, then the forced upload notice.
+    modErrorHandler::InstallErrorReports();
+    modErrorHandler::HandleError(53, "File not found", 0, "ModGeneral", "Second", outcome);
+    const auto targets = service.Targets();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[0].rfind("/update/client_error.php?v1=QOV30&ec=0&et=Error%20[%2053%20]", 0), 0u) << targets[0];
+    EXPECT_NE(targets[0].find("Procedure%20(%20Second%20)"), std::string::npos) << targets[0];
     EXPECT_EQ(targets[1], "/update/qov_upload.php?query_string=");
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Globals.h"
-#include "core/ModMain.h"
+#include "app/ModMain.h"
 #include "core/PathUtil.h"
 #include "core/Registry.h"
 #include "core/Settings.h"

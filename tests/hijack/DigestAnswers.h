@@ -9,6 +9,7 @@
 
 #include "core/PathUtil.h"
 #include "online/Http.h"
+#include "profiling/HasherBinding.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 

@@ -6,6 +6,7 @@
 
 #include "core/PathUtil.h"
 #include "online/Http.h"
+#include "profiling/HasherBinding.h"
 
 namespace proctest {
 

@@ -10,6 +10,7 @@
 #include "inspection/ProcessTree.h"
 #include "inspection/clsRunProc.h"
 #include "online/Http.h"
+#include "profiling/HasherBinding.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 

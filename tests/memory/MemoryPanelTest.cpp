@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "online/Http.h"
+#include "profiling/HasherBinding.h"
 #include "support/GuiTest.h"
 #include "support/QovProcess.h"
 #include "support/ServiceStandIn.h"

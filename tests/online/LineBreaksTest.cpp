@@ -10,7 +10,7 @@
 #include "OnlineFixture.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
-#include "core/ModMain.h"
+#include "app/ModMain.h"
 #include "core/PathUtil.h"
 #include "online/Http.h"
 #include "online/Uploads.h"

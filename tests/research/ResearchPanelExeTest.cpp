@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "core/PathUtil.h"
+#include "profiling/HasherBinding.h"
 #include "profiling/clsCrc.h"
 #include "support/QovProcess.h"
 #include "support/ServiceStandIn.h"

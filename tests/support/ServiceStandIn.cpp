@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/ErrorReports.h"
 #include "platform/Seams.h"
 #include "support/Loopback.h"
 
@@ -94,6 +95,8 @@ void ServiceStandIn::Clear() {
 }
 
 void ServiceStandIn::UseForProgram() {
+    // As the program's start-up does: logged errors are reported to the service.
+    modErrorHandler::InstallErrorReports();
     seams::SetServiceHostOverride(Host());
     overrideSet_ = true;
 }

@@ -44,7 +44,8 @@ public:
     void Clear();
 
     // Points this test process's program code at this server (in-process, so
-    // tests running side by side in one prefix never see each other's server).
+    // tests running side by side in one prefix never see each other's server),
+    // with the error reports installed as start-up installs them.
     void UseForProgram();
     // Writes "Service Host" under the product key, so a separate qov.exe talks
     // to this server; the earlier value comes back when the stand-in ends.

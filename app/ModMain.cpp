@@ -1,7 +1,8 @@
-#include "core/ModMain.h"
+#include "app/ModMain.h"
 
 #include <windows.h>
 
+#include "app/ErrorReports.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -14,6 +15,7 @@
 #include "online/Http.h"
 #include "online/ScanIds.h"
 #include "platform/Seams.h"
+#include "profiling/HasherBinding.h"
 #include "profiling/clsPredator.h"
 
 namespace ModMain {
@@ -46,6 +48,8 @@ std::string InstanceMutexName(int osCode) {
 }
 
 bool Main() {
+    // From here on every logged error is also reported to the service.
+    modErrorHandler::InstallErrorReports();
     qov::ErrorTrap trap("Modmain", "Main");
     // The process class keeps no state: one object for the version query.
     clsRunProc runProc;
