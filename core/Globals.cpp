@@ -64,3 +64,7 @@ std::string WindowsFolder;
 std::string LocalAppDataFolder;
 std::string CommonAppDataFolder;
 }  // namespace ModGeneral
+
+namespace ModGetStack {
+std::vector<TcpConnection> TcpConnections(kTcpSlots);
+}  // namespace ModGetStack

@@ -110,6 +110,27 @@ extern std::string CommonAppDataFolder;
 
 }  // namespace ModGeneral
 
+namespace ModGetStack {
+
+// One connection of the system's TCP table as the network panel lists it.
+struct TcpConnection {
+    std::string ImagePath;    // the owning program's file; "" until LoadNTProcess
+    long ProcessId = 0;
+    std::string ProcessName;  // the snapshot's 260-character name field; "" when no process has the id
+    long LocalPort = 0;       // network byte order in the low 16 bits
+    long RemotePort = 0;
+    long LocalAddress = 0;    // IPv4, network byte order
+    long RemoteAddress = 0;
+    std::string State;        // the TCP state number as text ("2" = listening)
+};
+
+// The table's slots, indices 0 to 2000; a record sits at its row's index in
+// the system table.
+inline constexpr long kTcpSlots = 2001;
+extern std::vector<TcpConnection> TcpConnections;
+
+}  // namespace ModGetStack
+
 namespace qov {
 // The product's settings key under HKEY_LOCAL_MACHINE.
 inline constexpr const char* kProductKey = "Software\\Delmaro Technologies\\QOV";

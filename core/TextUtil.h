@@ -22,6 +22,8 @@ size_t FindNoCase(const std::string& text, const std::string& what, size_t start
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to, bool anyCase = false);
 // The ANSI text (code page of the system) as UTF-16.
 std::wstring Widen(const std::string& text);
+// UTF-16 text as ANSI (code page of the system); unmappable characters become "?".
+std::string Narrow(const std::wstring& text);
 
 }  // namespace qov
 

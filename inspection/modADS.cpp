@@ -1,0 +1,184 @@
+#include "inspection/modADS.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/ErrorHandler.h"
+#include "core/Globals.h"
+#include "core/PathUtil.h"
+#include "core/TextUtil.h"
+#include "inspection/FormStatus.h"
+#include "platform/FileStreams.h"
+#include "profiling/CMapFile.h"
+
+namespace modADS {
+namespace {
+
+// Streams every NTFS file may carry that say nothing about the file: the
+// unnamed data and the encryption marker.
+constexpr const wchar_t* kIgnoredStreams[] = {L"::$DATA", L":encryptable:$DATA"};
+
+// Stream lists Windows itself writes, with the verdict each gets. The list is
+// compared in lower case; the verdict shows it as the file system names it.
+struct KnownList {
+    const char* Lowered;
+    const char* Verdict;
+};
+constexpr KnownList kSafeLists[] = {
+    {"summaryinformation,", "Safe: "},
+    {"encryptable,", "Safe:"},
+    {"zone.identifier,", "Safe:"},
+};
+constexpr const char* kUnknownVerdict = "Unknown Stream: ";
+
+// Kinds and attributes of the backup stream format.
+struct Named {
+    long Value;
+    const char* Text;
+};
+constexpr Named kStreamIds[] = {
+    {2, "Extended Data"}, {3, "Security Data"}, {4, "Alternate Data"}, {5, "Hard Link"},
+    {6, "Proprety Data"}, {7, "Object ID"},     {8, "Reparse Data"},   {9, "Sparse Block"},
+};
+constexpr Named kStreamAttributes[] = {
+    {0, "Normal Attribute"}, {1, "Modified when Read"}, {2, "Contains Security"},
+    {4, "Contains Propreties"}, {8, "Sparse Attribute"},
+};
+
+constexpr const char* kStatusLabel = "lblAction";
+constexpr const char* kScanningText = "Scanning for Alternate Data Streams....";
+constexpr const char* kSearchingText = "Searching for Alternate Data Streams...";
+
+constexpr size_t kDataSuffixLength = 6;  // ":$DATA"
+
+RowTarget g_rows;
+
+std::string Lookup(const Named* table, size_t count, long value) {
+    for (size_t k = 0; k < count; ++k)
+        if (table[k].Value == value) return table[k].Text;
+    return "";
+}
+
+// The stream list text and size of a file's listing.
+StreamSet Summarise(const std::vector<platform::FileStream>& listing) {
+    StreamSet set;
+    for (const platform::FileStream& stream : listing) {
+        bool ignored = false;
+        for (const wchar_t* name : kIgnoredStreams) ignored = ignored || stream.Name == name;
+        // A named stream is ":name:$DATA"; the whole name is kept, however long.
+        if (ignored || stream.Name.size() < 1 + kDataSuffixLength) continue;
+        set.List += qov::Narrow(stream.Name.substr(1, stream.Name.size() - 1 - kDataSuffixLength)) + ",";
+        set.Size += stream.Size & 0xFFFFFFFFu;
+    }
+    return set;
+}
+
+struct HandleCloser {
+    void operator()(HANDLE h) const { CloseHandle(h); }
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;
+
+// The file opened as the stream query wants it: no access rights, no sharing.
+FileHandle OpenForQuery(const std::wstring& path) {
+    HANDLE h = CreateFileW(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    return FileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
+}
+
+struct FindCloser {
+    void operator()(HANDLE h) const { FindClose(h); }
+};
+using FindHandle = std::unique_ptr<void, FindCloser>;
+
+}  // namespace
+
+bool ReadFileStreams(const std::string& path, StreamSet& streams) {
+    streams = {};
+    std::wstring wide = qov::Widen(path);
+    FileHandle file = OpenForQuery(wide);
+    if (!file) return false;
+    std::vector<platform::FileStream> listing;
+    platform::ListFileStreams(file.get(), wide, listing);
+    streams = Summarise(listing);
+    return true;
+}
+
+std::string StreamVerdict(const std::string& list) {
+    std::string lowered = qov::LCase(list);
+    for (const KnownList& known : kSafeLists)
+        if (lowered == known.Lowered) return known.Verdict + list;
+    return kUnknownVerdict + list;
+}
+
+void SetRowTarget(RowTarget target) { g_rows = std::move(target); }
+
+void ScanFileStreams(const std::string& path) {
+    qov::ErrorTrap trap("modADS", "ScanFileStreams");
+    if (ModMain::CancelScan) return;
+    std::wstring wide;
+    FileHandle file;
+    trap.Do([&] {
+        wide = qov::Widen(path);
+        file = OpenForQuery(wide);
+    });
+    if (!file) return;
+    trap.Do([&] { qov::Status().ShowStatus(kStatusLabel, kScanningText + path); });
+
+    std::vector<platform::FileStream> listing;
+    trap.Do([&] { platform::ListFileStreams(file.get(), wide, listing); });
+    file.reset();
+    StreamSet set = Summarise(listing);
+    if (set.List.empty()) return;
+    trap.Do([&] {
+        if (g_rows) g_rows({path, StreamVerdict(set.List), std::to_string(set.Size)});
+    });
+}
+
+void ADSFolderScan(const std::string& folder) {
+    qov::ErrorTrap trap("modADS", "ADSFolderScan");
+    trap.Do([&] { qov::Status().ShowStatus(kStatusLabel, kSearchingText + folder); });
+    WIN32_FIND_DATAA found{};
+    FindHandle find;
+    trap.Do([&] {
+        HANDLE h = FindFirstFileA((folder + "*.*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) find.reset(h);
+    });
+    if (!find) return;
+    do {
+        if (ModMain::CancelScan) break;
+        std::string name = ModMain::CutAtNull(std::string(found.cFileName, sizeof(found.cFileName)));
+        // "." and "..", and dot-files and dot-folders alike, are passed over.
+        if (!name.empty() && name[0] != '.') {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                ADSFolderScan(folder + name + "\\");
+            else
+                ScanFileStreams(folder + name);
+        }
+        qov::DoEvents();
+    } while (FindNextFileA(find.get(), &found));
+}
+
+std::string Enumerate_Streams(CMapFile& file) {
+    qov::ErrorTrap trap("modADS", "Enumerate_Streams");
+    std::string result;
+    trap.Do([&] {
+        std::vector<platform::BackupStreamHeader> headers;
+        platform::ReadBackupHeaders(qov::Widen(file.MappedFile()), headers);
+        for (const platform::BackupStreamHeader& header : headers) {
+            if (header.Name.empty()) continue;
+            result += qov::Narrow(header.Name) + "|" + std::to_string(header.Size & 0xFFFFFFFFu) + "|" +
+                      StreamIDToString(static_cast<long>(header.Id)) + "|" +
+                      StreamAttributeToString(static_cast<long>(header.Attributes)) + "|";
+        }
+    });
+    return result;
+}
+
+std::string StreamIDToString(long id) { return Lookup(kStreamIds, std::size(kStreamIds), id); }
+
+std::string StreamAttributeToString(long attribute) {
+    return Lookup(kStreamAttributes, std::size(kStreamAttributes), attribute);
+}
+
+}  // namespace modADS

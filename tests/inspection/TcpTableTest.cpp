@@ -1,0 +1,239 @@
+// The TCP connection table: rows handed in through the table seam (real
+// processes, real ids), and once the system's own table under Wine.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ProcTestUtil.h"
+#include "core/Globals.h"
+#include "core/PathUtil.h"
+#include "inspection/ModGetStack.h"
+#include "platform/TcpTable.h"
+#include "support/Loopback.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+using platform::TcpRow;
+
+constexpr uint32_t kListen = 2;
+constexpr uint32_t kEstablished = 5;
+
+uint32_t Addr(int a, int b, int c, int d) {
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
+           static_cast<uint32_t>(d) << 24;
+}
+uint32_t NetPort(int port) { return htons(static_cast<u_short>(port)); }
+
+// A table that tells when it is given back.
+class CountedTable : public platform::TcpTable {
+public:
+    CountedTable(std::vector<TcpRow> rows, int& released) : rows_(std::move(rows)), released_(released) {}
+    ~CountedTable() override { ++released_; }
+    uint32_t Count() const override { return static_cast<uint32_t>(rows_.size()); }
+    TcpRow Row(uint32_t index) const override { return rows_.at(index); }
+
+private:
+    std::vector<TcpRow> rows_;
+    int& released_;
+};
+
+// Hands out the queued tables, one per request; an empty optional is a failed request.
+class TcpFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetTcpTableSource([this]() -> std::unique_ptr<platform::TcpTable> {
+            ++requests;
+            if (queue.empty() || !queue.front().has_value()) {
+                if (!queue.empty()) queue.pop_front();
+                return nullptr;
+            }
+            auto rows = std::move(*queue.front());
+            queue.pop_front();
+            return std::make_unique<CountedTable>(std::move(rows), released);
+        });
+        ModGetStack::TcpConnections.assign(ModGetStack::kTcpSlots, {});
+        ModGetStack::ResetRefreshCount();
+    }
+    void TearDown() override {
+        // The module keeps the last table; put one there that outlives this fixture.
+        platform::SetTcpTableSource([] { return platform::MakeTcpTable({}); });
+        ModGetStack::GetRefreshTCP();
+        platform::SetTcpTableSource(nullptr);
+        ModGetStack::ResetRefreshCount();
+    }
+
+    void Queue(std::vector<TcpRow> rows) { queue.emplace_back(std::move(rows)); }
+    void QueueFailure() { queue.emplace_back(std::nullopt); }
+    static std::vector<TcpRow> Rows(size_t n) {
+        return std::vector<TcpRow>(n, TcpRow{kEstablished, Addr(127, 0, 0, 1), NetPort(1), Addr(127, 0, 0, 1), NetPort(2), 0});
+    }
+
+    testsupport::TempDir dir;
+    testsupport::AppPathGuard appPath{dir.Path()};
+    testsupport::Restore<std::vector<ModGetStack::TcpConnection>> table{ModGetStack::TcpConnections};
+    std::deque<std::optional<std::vector<TcpRow>>> queue;
+    int requests = 0;
+    int released = 0;
+};
+
+TEST_F(TcpFixture, RefreshReportsOnlyAChangedRowCount) {
+    struct Step {
+        int rows;  // -1: the request fails
+        short changed;
+        long entryCount;
+    };
+    const Step steps[] = {
+        {0, 0, -1},   // an empty table: no change, nothing to walk
+        {2, -1, 1},   // the first table with rows after start
+        {2, 0, 1},
+        {3, -1, 2},
+        {-1, 0, 2},   // a failed request keeps the old table
+        {3, 0, 2},
+        {0, 0, -1},   // an empty table leaves the stored count alone...
+        {3, 0, 2},    // ...so the same count again is no change
+        {1, -1, 0},
+    };
+    for (const auto& s : steps) {
+        if (s.rows < 0) QueueFailure();
+        else Queue(Rows(static_cast<size_t>(s.rows)));
+    }
+    int k = 0;
+    for (const auto& s : steps) {
+        EXPECT_EQ(ModGetStack::GetRefreshTCP(), s.changed) << "step " << k;
+        EXPECT_EQ(ModGetStack::GetEntryCount(), s.entryCount) << "step " << k;
+        ++k;
+    }
+    // Switching the monitor on again forgets the count: the same count is a change.
+    Queue(Rows(1));
+    ModGetStack::ResetRefreshCount();
+    EXPECT_EQ(ModGetStack::GetRefreshTCP(), -1);
+}
+
+TEST_F(TcpFixture, EachTableIsGivenBackWhenTheNextIsTaken) {
+    Queue(Rows(1));
+    Queue(Rows(2));
+    QueueFailure();
+    Queue(Rows(3));
+    ModGetStack::GetRefreshTCP();
+    EXPECT_EQ(released, 0);
+    ModGetStack::GetRefreshTCP();
+    EXPECT_EQ(released, 1);
+    ModGetStack::GetRefreshTCP();  // failed: the second table stays in use
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(ModGetStack::GetEntryCount(), 1);
+    ModGetStack::GetRefreshTCP();
+    EXPECT_EQ(released, 2);
+}
+
+TEST_F(TcpFixture, CopiesRowsWithTrafficAtTheirOwnIndex) {
+    const std::string exe = dir / "netowner.exe";
+    ASSERT_TRUE(CopyFileA((proctest::BinFolder() + "proc_child.exe").c_str(), exe.c_str(), FALSE));
+    proctest::Child child(exe, proctest::BinFolder() + "proc_module.dll");
+    char selfPath[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, selfPath, MAX_PATH);
+    const DWORD self = GetCurrentProcessId();
+    const DWORD nobody = 0x7FFFFFF0;
+    Queue({
+        {kListen, Addr(0, 0, 0, 0), NetPort(8080), 0, 0, self},                                          // 0
+        {kEstablished, Addr(10, 0, 0, 5), 0, 0, 0, self},                                                // 1: no traffic
+        {kEstablished, Addr(127, 0, 0, 1), NetPort(50000), Addr(127, 0, 0, 1), NetPort(80), child.Pid()},  // 2
+        {kEstablished, Addr(192, 168, 0, 1), NetPort(50001), Addr(93, 184, 216, 34), NetPort(443), nobody},  // 3
+        {8, 0, 0, 0, NetPort(9), self},                                                                  // 4: remote port only
+    });
+    ModGetStack::TcpConnections[1].State = "untouched";
+    ASSERT_EQ(ModGetStack::GetRefreshTCP(), -1);
+
+    ModGetStack::LoadTcpEntries();
+    ModlLoadProcess::LoadNTProcess();
+
+    const auto& t = ModGetStack::TcpConnections;
+    EXPECT_EQ(t[0].State, "2");
+    EXPECT_EQ(ModGetStack::GetPort(t[0].LocalPort), 8080);
+    EXPECT_EQ(ModMain::CutAtNull(t[0].ProcessName), "inspection_tests.exe");
+    EXPECT_EQ(t[0].ImagePath, "");  // listening rows get no image path
+
+    EXPECT_EQ(t[1].State, "untouched");
+    EXPECT_EQ(t[1].ProcessName, "");
+
+    EXPECT_EQ(t[2].State, "5");
+    EXPECT_EQ(t[2].ProcessId, static_cast<long>(child.Pid()));
+    EXPECT_EQ(ModMain::CutAtNull(t[2].ProcessName), "netowner.exe");
+    EXPECT_EQ(t[2].ProcessName.size(), static_cast<size_t>(MAX_PATH));
+    EXPECT_EQ(ModGetStack::GetIPAddress(t[2].RemoteAddress), "127.0.0.1");
+    EXPECT_EQ(ModGetStack::GetPort(t[2].RemotePort), 80);
+    EXPECT_EQ(proctest::Lower(t[2].ImagePath), proctest::Lower(child.Path()));
+
+    EXPECT_EQ(t[3].ProcessName, "");  // no process has the id
+    EXPECT_EQ(t[3].ImagePath, "");
+    EXPECT_EQ(ModGetStack::GetIPAddress(t[3].LocalAddress), "192.168.0.1");
+
+    EXPECT_EQ(t[4].State, "8");
+    EXPECT_EQ(proctest::Lower(t[4].ImagePath), proctest::Lower(selfPath));  // ours, not listening
+}
+
+TEST_F(TcpFixture, RowsBeyondTheLastSlotAreNotCopied) {
+    // Only the rows from index 2000 on carry traffic, so one name is looked up.
+    std::vector<TcpRow> rows(2005);
+    for (size_t r = 2000; r < rows.size(); ++r) rows[r] = {kEstablished, 0, NetPort(1000 + static_cast<int>(r)), 0, 0, 0};
+    Queue(rows);
+    ModGetStack::GetRefreshTCP();
+    EXPECT_EQ(ModGetStack::GetEntryCount(), 2004);
+
+    ModGetStack::LoadTcpEntries();
+    ModlLoadProcess::LoadNTProcess();
+
+    ASSERT_EQ(ModGetStack::TcpConnections.size(), static_cast<size_t>(ModGetStack::kTcpSlots));
+    EXPECT_EQ(ModGetStack::GetPort(ModGetStack::TcpConnections[2000].LocalPort), 3000);
+    EXPECT_EQ(ModGetStack::TcpConnections[1999].State, "");
+}
+
+TEST(TcpTexts, AddressesAndPortsReadInNetworkOrder) {
+    EXPECT_EQ(ModGetStack::GetIPAddress(static_cast<long>(Addr(192, 168, 0, 1))), "192.168.0.1");
+    EXPECT_EQ(ModGetStack::GetIPAddress(static_cast<long>(Addr(255, 255, 255, 255))), "255.255.255.255");
+    EXPECT_EQ(ModGetStack::GetIPAddress(0), "0.0.0.0");
+    const std::pair<long, long> ports[] = {{0x5000, 80}, {0x0100, 1}, {0xFFFF, 65535}, {0xBB01, 443}, {0, 0}};
+    for (const auto& [raw, port] : ports) EXPECT_EQ(ModGetStack::GetPort(raw), port) << raw;
+}
+
+TEST(TcpSystemTable, ListsALoopbackConnectionOfThisProcess) {
+    testsupport::StartWinsock();
+    int port = 0;
+    SOCKET listener = testsupport::ListenOnLoopback(0, 1, port);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
+    SOCKET server = accept(listener, nullptr, nullptr);
+    testsupport::Restore<std::vector<ModGetStack::TcpConnection>> table{ModGetStack::TcpConnections};
+
+    ModGetStack::ResetRefreshCount();
+    EXPECT_EQ(ModGetStack::GetRefreshTCP(), -1);
+    ModGetStack::LoadTcpEntries();
+
+    bool listening = false, connected = false;
+    for (long i = 0; i <= std::min(ModGetStack::GetEntryCount(), ModGetStack::kTcpSlots - 1); ++i) {
+        const auto& c = ModGetStack::TcpConnections[static_cast<size_t>(i)];
+        if (ModGetStack::GetPort(c.LocalPort) != port) continue;
+        if (c.State == "2") listening = true;
+        if (c.State == "5" && ModGetStack::GetIPAddress(c.RemoteAddress) == "127.0.0.1") connected = true;
+    }
+    EXPECT_TRUE(listening);
+    EXPECT_TRUE(connected);
+    closesocket(server);
+    closesocket(client);
+    closesocket(listener);
+}
+
+}  // namespace
