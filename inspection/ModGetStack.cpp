@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,9 @@ void LoadTcpEntries() {
     if (!table) return;
     // The table has no room for rows beyond its last slot.
     uint32_t rows = std::min<uint32_t>(table->Count(), static_cast<uint32_t>(kTcpSlots));
+    // One snapshot per process id and copy: a busy machine has thousands of
+    // rows, most of them of a few processes (under Wine all of id 0).
+    std::map<long, std::string> names;
     for (uint32_t r = 0; r < rows; ++r) {
         trap.Do([&] {
             platform::TcpRow row = table->Row(r);
@@ -58,7 +62,10 @@ void LoadTcpEntries() {
             record.RemoteAddress = static_cast<long>(row.RemoteAddress);
             record.RemotePort = static_cast<long>(row.RemotePort);
             record.ProcessId = static_cast<long>(row.OwningPid);
-            record.ProcessName = ModlLoadProcess::GetProcessName(record.ProcessId);
+            auto known = names.find(record.ProcessId);
+            if (known == names.end())
+                known = names.emplace(record.ProcessId, ModlLoadProcess::GetProcessName(record.ProcessId)).first;
+            record.ProcessName = known->second;
         });
         qov::DoEvents();
     }

@@ -74,6 +74,8 @@ inline constexpr const char* kSpywareList = "/spyware/spyware-adware-software.ph
 inline constexpr const char* kMalwarePage = "/spyware/malware/";
 // the installer of a newer version (opened in the browser)
 inline constexpr const char* kDownload = "/download/zoruzuvo.exe";
+// no query -> the caller's address as the server sees it, as text (fetch)
+inline constexpr const char* kIpEcho = "/update/ip_echo.php";
 // the server's home page (opened in the browser)
 inline constexpr const char* kHome = "/";
 

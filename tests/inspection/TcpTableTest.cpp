@@ -205,17 +205,9 @@ TEST(TcpTexts, AddressesAndPortsReadInNetworkOrder) {
 }
 
 TEST(TcpSystemTable, ListsALoopbackConnectionOfThisProcess) {
-    testsupport::StartWinsock();
-    int port = 0;
-    SOCKET listener = testsupport::ListenOnLoopback(0, 1, port);
-    ASSERT_NE(listener, INVALID_SOCKET);
-    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<u_short>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof(to)), 0);
-    SOCKET server = accept(listener, nullptr, nullptr);
+    testsupport::LoopbackConnection connection;
+    const int port = connection.Port();
+    ASSERT_NE(port, 0);
     testsupport::Restore<std::vector<ModGetStack::TcpConnection>> table{ModGetStack::TcpConnections};
 
     ModGetStack::ResetRefreshCount();
@@ -231,9 +223,6 @@ TEST(TcpSystemTable, ListsALoopbackConnectionOfThisProcess) {
     }
     EXPECT_TRUE(listening);
     EXPECT_TRUE(connected);
-    closesocket(server);
-    closesocket(client);
-    closesocket(listener);
 }
 
 }  // namespace

@@ -34,6 +34,25 @@ SOCKET ListenOnLoopback(int port, int backlog, int& boundPort) {
     return s;
 }
 
+LoopbackConnection::LoopbackConnection() {
+    StartWinsock();
+    listener_ = ListenOnLoopback(0, 1, port_);
+    if (listener_ == INVALID_SOCKET) return;
+    client_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<u_short>(port_));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (client_ == INVALID_SOCKET || connect(client_, reinterpret_cast<sockaddr*>(&to), sizeof(to)) != 0) return;
+    server_ = accept(listener_, nullptr, nullptr);
+    connected_ = server_ != INVALID_SOCKET;
+}
+
+LoopbackConnection::~LoopbackConnection() {
+    for (SOCKET s : {server_, client_, listener_})
+        if (s != INVALID_SOCKET) closesocket(s);
+}
+
 bool SendAll(SOCKET s, const char* data, size_t size) {
     size_t sent = 0;
     while (sent < size) {

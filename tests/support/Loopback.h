@@ -20,6 +20,24 @@ void StartWinsock();
 // INVALID_SOCKET when none can be had.
 SOCKET ListenOnLoopback(int port, int backlog, int& boundPort);
 
+// A TCP connection over 127.0.0.1 held open by this process while the object
+// lives: a listener on a free port, a client connected to it, and the
+// accepted side. Starts Winsock.
+class LoopbackConnection {
+public:
+    LoopbackConnection();
+    ~LoopbackConnection();
+    LoopbackConnection(const LoopbackConnection&) = delete;
+    LoopbackConnection& operator=(const LoopbackConnection&) = delete;
+    // The listener's port; 0 when no connection could be made.
+    int Port() const { return connected_ ? port_ : 0; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET, client_ = INVALID_SOCKET, server_ = INVALID_SOCKET;
+    int port_ = 0;
+    bool connected_ = false;
+};
+
 // Sends all of `data`; false when the connection failed first.
 bool SendAll(SOCKET s, const char* data, size_t size);
 

@@ -31,6 +31,8 @@ void AnswerAsDemo(testsupport::ServiceStandIn& server) {
         return std::to_string(++*nextId);
     });
     server.Answer("/update/get_version.php", "3.0.12");
+    // The echo page: the caller's address as the service sees it.
+    server.Answer("/update/ip_echo.php", "127.0.0.1");
     server.AnswerWith("/spyware/results/get_xml.php", [](const std::string& target) {
         return "<?xml version=\"1.0\"?>\r\n<root scan=\"" + QueryValue(target, "uniqueid") +
                "\">\r\n</root>\r\n";

@@ -1,0 +1,259 @@
+// The network panel: the external address from the service's echo page, the
+// connection monitor over rows of real processes handed in through the table
+// seam, and the real program over the system's own table.
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "PanelDialogs.h"
+#include "core/Globals.h"
+#include "inspection/ModGetStack.h"
+#include "online/Http.h"
+#include "platform/TcpTable.h"
+#include "support/GuiTest.h"
+#include "support/Loopback.h"
+#include "support/QovProcess.h"
+#include "support/ServiceStandIn.h"
+#include "support/TestUtil.h"
+#include "ui/FormControls.h"
+#include "ui/NetworkPanel.h"
+#include "ui/Panels.h"
+#include "ui/frmA.h"
+
+namespace {
+
+using platform::TcpRow;
+
+const std::string kArtifacts = QOV_ARTIFACTS_DIR;
+constexpr long kMonitorOnColor = 0x5E4E57;
+constexpr long kMonitorOffColor = 0x2FA7EF;
+constexpr uint32_t kListen = 2;
+constexpr uint32_t kEstablished = 5;
+
+uint32_t Addr(int a, int b, int c, int d) {
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
+           static_cast<uint32_t>(d) << 24;
+}
+uint32_t NetPort(int port) { return htons(static_cast<u_short>(port)); }
+
+// A real process of ours with a known id and file.
+class Owner {
+public:
+    explicit Owner(const std::string& exe) : path_(exe) {
+        char self[MAX_PATH] = {};
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string bin(self);
+        bin = bin.substr(0, bin.rfind('\\') + 1);
+        CopyFileA((bin + "proc_child.exe").c_str(), exe.c_str(), FALSE);
+        std::string command = "\"" + exe + "\" wait \"" + bin + "proc_module.dll\" qov_netpanel_" +
+                              std::to_string(GetCurrentProcessId());
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("qov_netpanel_" + std::to_string(GetCurrentProcessId())).c_str());
+        STARTUPINFOA startup{};
+        startup.cb = sizeof(startup);
+        if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                           &startup, &info_))
+            WaitForSingleObject(ready, 20000);
+        CloseHandle(ready);
+    }
+    ~Owner() {
+        if (!info_.hProcess) return;
+        TerminateProcess(info_.hProcess, 1);
+        WaitForSingleObject(info_.hProcess, 5000);
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    DWORD Pid() const { return info_.dwProcessId; }
+
+private:
+    std::string path_;
+    PROCESS_INFORMATION info_{};
+};
+
+struct NetworkPanelTest : ::testing::Test {
+    testsupport::TempDir dir;
+    testsupport::AppPathGuard app{dir.Path()};
+    testsupport::SeamRecorder seams;
+    testsupport::ServiceStandIn service;
+    testsupport::Restore<std::vector<ModGetStack::TcpConnection>> table{ModGetStack::TcpConnections};
+    std::vector<TcpRow> rows;  // what the next table request gets
+    int requests = 0;
+    qov::frmA* form = nullptr;
+
+    void SetUp() override {
+        service.UseForProgram();
+        ModGetStack::TcpConnections.assign(ModGetStack::kTcpSlots, {});
+        platform::SetTcpTableSource([this] {
+            ++requests;
+            return platform::MakeTcpTable(rows);
+        });
+        form = qov::frmA::Create();
+    }
+    void TearDown() override {
+        qov::frmA::Destroy();
+        platform::SetTcpTableSource([] { return platform::MakeTcpTable({}); });
+        ModGetStack::GetRefreshTCP();
+        platform::SetTcpTableSource(nullptr);
+        ModGetStack::ResetRefreshCount();
+    }
+    qov::ListViewControl List() const { return form->List("lvLSP"); }
+    std::vector<std::string> Row(long row) const {
+        std::vector<std::string> texts;
+        for (long column = 1; column <= 6; ++column) texts.push_back(List().Text(row, column));
+        return texts;
+    }
+    int RowImage(long row) const {
+        LVITEMA item{};
+        item.mask = LVIF_IMAGE;
+        item.iItem = static_cast<int>(row - 1);
+        SendMessageA(List().hwnd(), LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        return item.iImage;
+    }
+    // Waits until `requests` has grown by `ticks` table requests (monitor ticks).
+    bool Ticks(int ticks) {
+        const int until = requests + ticks;
+        return testsupport::PumpUntil([&] { return requests >= until; }, 5000);
+    }
+};
+
+TEST_F(NetworkPanelTest, ShowsTheAddressTheEchoPageGivesWhenItHasThreeDots) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"203.0.113.7", "203.0.113.7"},
+        {"Your address is 203.0.113.7 today", "Your address is 203.0.113.7 today"},
+        {"10.1.2", "Unknown"},
+        {"", "Unknown"},
+    };
+    for (const auto& [reply, shown] : cases) {
+        service.Answer(ServicePath::kIpEcho, reply);
+        form->SwitchActionWindow("lsp");
+        EXPECT_EQ(form->Text("txtExIP"), shown) << reply;
+    }
+    EXPECT_EQ(service.TargetsFor(ServicePath::kIpEcho).size(), 4u) << "fetched at every showing";
+}
+
+TEST_F(NetworkPanelTest, MonitorListsConnectionsWithTrafficAndRefreshesOnlyOnAChangedCount) {
+    Owner owner(dir / "talker.exe");
+    ASSERT_NE(owner.Pid(), 0u);
+    const DWORD nobody = 0x7FFFFFF0;
+    rows = {
+        {kListen, Addr(0, 0, 0, 0), NetPort(8080), 0, 0, owner.Pid()},
+        {kEstablished, Addr(127, 0, 0, 1), NetPort(50000), Addr(127, 0, 0, 1), NetPort(8080), owner.Pid()},
+        {kEstablished, Addr(127, 0, 0, 1), NetPort(50001), Addr(0, 0, 0, 0), NetPort(4444), nobody},
+    };
+    form->SwitchActionWindow("lsp");
+    HWND link = form->Control("Label14");
+
+    paneltest::Click(link);
+    EXPECT_TRUE(form->TimerEnabled("Timer3"));
+    EXPECT_EQ(form->ForeColor("Label14"), kMonitorOnColor);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return List().Count() == 2; }));
+    // The listening row is left out; the others keep the table's order.
+    EXPECT_EQ(Row(1), (std::vector<std::string>{"talker.exe", std::to_string(owner.Pid()), "50000", "127.0.0.1",
+                                                "8080", "localhost"}));
+    EXPECT_EQ(Row(2)[0], "Unknown");
+    EXPECT_EQ(Row(2)[3], "0.0.0.0");
+    EXPECT_EQ(Row(2)[4], "0") << "no remote address, no remote port";
+    // One icon per row, at the row's own index.
+    EXPECT_EQ(ImageList_GetImageCount(form->ImageList("Iml16")), 2);
+    EXPECT_EQ(RowImage(1), 0);
+    EXPECT_EQ(RowImage(2), 1);
+
+    // The same count: the list is not rebuilt (a mark on it stays).
+    List().SetText(1, 6, "mark");
+    ASSERT_TRUE(Ticks(3));
+    EXPECT_EQ(List().Text(1, 6), "mark");
+    // Another count: rebuilt.
+    rows.push_back({kEstablished, Addr(127, 0, 0, 1), NetPort(50002), Addr(127, 0, 0, 1), NetPort(80), owner.Pid()});
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return List().Count() == 3; }));
+    EXPECT_EQ(List().Text(1, 6), "localhost");
+
+    // Off: the list empties at once.
+    paneltest::Click(link);
+    EXPECT_FALSE(form->TimerEnabled("Timer3"));
+    EXPECT_EQ(form->ForeColor("Label14"), kMonitorOffColor);
+    EXPECT_EQ(List().Count(), 0);
+    // On again with the count unchanged: the first tick fills the list all the same.
+    paneltest::Click(link);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return List().Count() == 3; }));
+    paneltest::Click(link);
+}
+
+TEST_F(NetworkPanelTest, ARefreshIsNotEnteredAgainWhileItRuns) {
+    // A table whose rows, as they are read, run the monitor's tick and a
+    // second refresh, as the yields inside a refresh let them.
+    struct ReentrantTable : platform::TcpTable {
+        std::vector<TcpRow> rows;
+        int* nested;
+        uint32_t Count() const override { return static_cast<uint32_t>(rows.size()); }
+        TcpRow Row(uint32_t index) const override {
+            ++*nested;
+            NetworkPanel::Timer3_Timer();
+            NetworkPanel::RefreshList();
+            return rows.at(index);
+        }
+    };
+    int nested = 0;
+    platform::SetTcpTableSource([&]() -> std::unique_ptr<platform::TcpTable> {
+        ++requests;
+        auto t = std::make_unique<ReentrantTable>();
+        t->rows = {{kEstablished, Addr(127, 0, 0, 1), NetPort(1), Addr(127, 0, 0, 1), NetPort(2), 0},
+                   {kEstablished, Addr(127, 0, 0, 1), NetPort(3), Addr(127, 0, 0, 1), NetPort(4), 0}};
+        t->nested = &nested;
+        return t;
+    });
+    ASSERT_EQ(ModGetStack::GetRefreshTCP(), -1);
+    ASSERT_EQ(requests, 1);
+    NetworkPanel::RefreshList();
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(requests, 1) << "no tick took a table during the refresh";
+    EXPECT_EQ(List().Count(), 2);
+}
+
+TEST(NetworkPanelText, TrimNullCutsAtTheFirstNul) {
+    EXPECT_EQ(NetworkPanel::TrimNull(std::string("abc\0def", 7)), "abc");
+    EXPECT_EQ(NetworkPanel::TrimNull("abc"), "abc");
+    EXPECT_EQ(NetworkPanel::TrimNull(std::string("\0x", 2)), "");
+    EXPECT_EQ(NetworkPanel::TrimNull(""), "");
+}
+
+// The real program over the system's own table: a loopback connection of this
+// test shows with its ports and host name.
+TEST(QovExeNetwork, ShowsTheAddressAndMonitorsALoopbackConnection) {
+    testsupport::LoopbackConnection connection;
+    const int port = connection.Port();
+    ASSERT_NE(port, 0);
+
+    testsupport::ServiceStandIn service;
+    service.Answer(ServicePath::kIpEcho, "198.51.100.23");
+    service.WriteHostSetting();
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    qov.Click("lblActionLSP");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picLSP"); }));
+    EXPECT_TRUE(qov.WaitUntil([&] { return qov.Caption("txtExIP") == "198.51.100.23"; }));
+
+    qov.Click("Label14");
+    // The client's row: our port as its remote port, the loopback address and its name.
+    auto loopbackRowShows = [&] {
+        for (long row = 1; row <= qov.ListCount("lvLSP"); ++row)
+            if (qov.ListText("lvLSP", row, 5) == std::to_string(port) && qov.ListText("lvLSP", row, 4) == "127.0.0.1" &&
+                qov.ListText("lvLSP", row, 6) == "localhost")
+                return true;
+        return false;
+    };
+    // Under Wine the system's table is slow to take when the machine holds
+    // thousands of sockets, and the list is rebuilt whenever their count moves.
+    EXPECT_TRUE(qov.WaitUntil(loopbackRowShows, 80000));
+    qov.SaveScreenshot(kArtifacts + "\\network_panel.bmp");
+
+    qov.Click("Label14");
+    EXPECT_TRUE(qov.WaitUntil([&] { return qov.ListCount("lvLSP") == 0; }, 20000));
+}
+
+}  // namespace
