@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include "support/GuiTest.h"
+
 namespace paneltest {
 namespace {
 
@@ -73,6 +75,10 @@ void ChooseFile(HWND dialog, const std::string& path) {
 }
 
 void ChooseFolder(HWND dialog, const std::string& folder) {
+    // The dialog may still be filling its tree when it first shows: select
+    // again after its pending messages have been served.
+    SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+    testsupport::PumpMessages(200);
     SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
     PressButton(dialog, IDOK);
 }
