@@ -12,6 +12,7 @@ constexpr int kTcpTableOwnerPidAll = 5;  // TCP_TABLE_OWNER_PID_ALL
 // Row count, then rows of six 32-bit fields.
 constexpr size_t kCountBytes = 4;
 constexpr size_t kRowBytes = 24;
+constexpr int kAttempts = 4;
 
 using AllocateAndGetFn = DWORD(WINAPI*)(void** table, BOOL order, HANDLE heap, DWORD flags, DWORD family);
 using GetExtendedFn = DWORD(WINAPI*)(void* table, DWORD* size, BOOL order, ULONG family, int tableClass, ULONG reserved);
@@ -78,9 +79,14 @@ private:
 
 std::unique_ptr<TcpTable> TakeSystemTable() {
     if (auto allocate = Export<AllocateAndGetFn>("AllocateAndGetTcpExTableFromStack")) {
-        void* block = nullptr;
-        if (allocate(&block, FALSE, GetProcessHeap(), 0, kAfInet) != NO_ERROR || !block) return nullptr;
-        return std::make_unique<HeapTable>(block);
+        // The system counts the rows, then copies them: on a busy machine new
+        // connections between the two make a request fail; the next one serves.
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            void* block = nullptr;
+            if (allocate(&block, FALSE, GetProcessHeap(), 0, kAfInet) == NO_ERROR && block)
+                return std::make_unique<HeapTable>(block);
+        }
+        return nullptr;
     }
     auto extended = Export<GetExtendedFn>("GetExtendedTcpTable");
     if (!extended) return nullptr;
@@ -88,7 +94,7 @@ std::unique_ptr<TcpTable> TakeSystemTable() {
     // while the buffer is too small.
     DWORD size = 0;
     std::vector<unsigned char> bytes;
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         bytes.assign(size < kCountBytes ? kCountBytes : size, 0);
         DWORD rc = extended(bytes.data(), &size, FALSE, kAfInet, kTcpTableOwnerPidAll, 0);
         if (rc == NO_ERROR) return std::make_unique<BufferTable>(std::move(bytes));

@@ -210,19 +210,30 @@ TEST(TcpSystemTable, ListsALoopbackConnectionOfThisProcess) {
     ASSERT_NE(port, 0);
     testsupport::Restore<std::vector<ModGetStack::TcpConnection>> table{ModGetStack::TcpConnections};
 
-    ModGetStack::ResetRefreshCount();
-    EXPECT_EQ(ModGetStack::GetRefreshTCP(), -1);
-    ModGetStack::LoadTcpEntries();
-
+    // The system's table lists our listener and our connection...
+    std::unique_ptr<platform::TcpTable> system = platform::TakeTcpTable();
+    ASSERT_TRUE(system);
     bool listening = false, connected = false;
-    for (long i = 0; i <= std::min(ModGetStack::GetEntryCount(), ModGetStack::kTcpSlots - 1); ++i) {
-        const auto& c = ModGetStack::TcpConnections[static_cast<size_t>(i)];
-        if (ModGetStack::GetPort(c.LocalPort) != port) continue;
-        if (c.State == "2") listening = true;
-        if (c.State == "5" && ModGetStack::GetIPAddress(c.RemoteAddress) == "127.0.0.1") connected = true;
+    for (uint32_t r = 0; r < system->Count(); ++r) {
+        const TcpRow row = system->Row(r);
+        if (row.LocalPort != NetPort(port)) continue;
+        if (row.State == kListen) listening = true;
+        if (row.State == kEstablished && row.RemoteAddress == Addr(127, 0, 0, 1)) connected = true;
     }
     EXPECT_TRUE(listening);
     EXPECT_TRUE(connected);
+    system.reset();
+
+    // ...and the copy takes a table of its own and fills the slots of its
+    // rows with traffic (a crowded table's rows beyond the last slot excepted).
+    ModGetStack::ResetRefreshCount();
+    ASSERT_EQ(ModGetStack::GetRefreshTCP(), -1);
+    ModGetStack::LoadTcpEntries();
+    const long last = std::min(ModGetStack::GetEntryCount(), ModGetStack::kTcpSlots - 1);
+    long copied = 0;
+    for (long i = 0; i <= last; ++i)
+        if (!ModGetStack::TcpConnections[static_cast<size_t>(i)].State.empty()) ++copied;
+    EXPECT_GT(copied, 0);
 }
 
 }  // namespace
