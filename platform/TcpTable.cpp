@@ -86,7 +86,7 @@ std::unique_ptr<TcpTable> TakeSystemTable() {
             if (allocate(&block, FALSE, GetProcessHeap(), 0, kAfInet) == NO_ERROR && block)
                 return std::make_unique<HeapTable>(block);
         }
-        return nullptr;
+        // Still failing: the same rows are had from the newer request below.
     }
     auto extended = Export<GetExtendedFn>("GetExtendedTcpTable");
     if (!extended) return nullptr;
