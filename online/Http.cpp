@@ -46,7 +46,11 @@ std::string RetrieveWebData(const std::string& url) {
         session.h = InternetOpenA("VB OpenUrl", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!session.h) return;
         InetHandle request;
-        request.h = InternetOpenUrlA(session.h, LineBreaksEscaped(url).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+        // Never from the cache, and never into it: every request of a scan is a
+        // URL of its own, and caching each reply would fill the user's browser
+        // cache with thousands of entries that make every later request slower.
+        request.h = InternetOpenUrlA(session.h, LineBreaksEscaped(url).c_str(), nullptr, 0,
+                                     INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
         if (!request.h) return;
         char buffer[2048];
         for (;;) {
