@@ -24,14 +24,10 @@ namespace {
 
 using platform::TcpRow;
 
-constexpr uint32_t kListen = 2;
-constexpr uint32_t kEstablished = 5;
-
-uint32_t Addr(int a, int b, int c, int d) {
-    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
-           static_cast<uint32_t>(d) << 24;
-}
-uint32_t NetPort(int port) { return htons(static_cast<u_short>(port)); }
+using testsupport::Addr;
+using testsupport::NetPort;
+constexpr uint32_t kListen = testsupport::kTcpListen;
+constexpr uint32_t kEstablished = testsupport::kTcpEstablished;
 
 // A table that tells when it is given back.
 class CountedTable : public platform::TcpTable {

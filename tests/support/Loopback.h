@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace testsupport {
 
@@ -37,6 +38,16 @@ private:
     int port_ = 0;
     bool connected_ = false;
 };
+
+// Rows of the TCP table as the system writes them: the address a.b.c.d and a
+// port in network byte order, and two of the states.
+inline uint32_t Addr(int a, int b, int c, int d) {
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
+           static_cast<uint32_t>(d) << 24;
+}
+inline uint32_t NetPort(int port) { return htons(static_cast<u_short>(port)); }
+inline constexpr uint32_t kTcpListen = 2;
+inline constexpr uint32_t kTcpEstablished = 5;
 
 // Sends all of `data`; false when the connection failed first.
 bool SendAll(SOCKET s, const char* data, size_t size);

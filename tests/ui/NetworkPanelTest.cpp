@@ -34,14 +34,10 @@ using platform::TcpRow;
 const std::string kArtifacts = QOV_ARTIFACTS_DIR;
 constexpr long kMonitorOnColor = 0x5E4E57;
 constexpr long kMonitorOffColor = 0x2FA7EF;
-constexpr uint32_t kListen = 2;
-constexpr uint32_t kEstablished = 5;
-
-uint32_t Addr(int a, int b, int c, int d) {
-    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16 |
-           static_cast<uint32_t>(d) << 24;
-}
-uint32_t NetPort(int port) { return htons(static_cast<u_short>(port)); }
+using testsupport::Addr;
+using testsupport::NetPort;
+constexpr uint32_t kListen = testsupport::kTcpListen;
+constexpr uint32_t kEstablished = testsupport::kTcpEstablished;
 
 // A real process of ours with a known id and file.
 class Owner {
