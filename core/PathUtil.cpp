@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/ErrorHandler.h"
@@ -406,3 +407,32 @@ std::string FixPath(const std::string& path) {
 }
 
 }  // namespace modPathConv
+
+namespace ModGeneral {
+
+namespace {
+
+std::vector<std::string> FolderEntries(std::string folder, bool subfolders) {
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    std::vector<std::string> entries;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+        const std::string name = found.cFileName;
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (subfolders && isFolder && name != "." && name != "..") entries.push_back(folder + "\\" + name);
+        if (!subfolders && !isFolder) entries.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(entries.begin(), entries.end(),
+              [](const std::string& a, const std::string& b) { return qov::LCase(a) < qov::LCase(b); });
+    return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> FolderFiles(const std::string& folder) { return FolderEntries(folder, false); }
+std::vector<std::string> FolderSubfolders(const std::string& folder) { return FolderEntries(folder, true); }
+
+}  // namespace ModGeneral

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ModMain {
 
@@ -40,6 +41,12 @@ std::string UrlLeafName(const std::string& url);
 std::string NormalizeName(const std::string& command);
 // A registry path resolved with the system root; not tested for existence.
 std::string GetRealPath(const std::string& path);
+
+// A folder's entries in the order its list boxes show them (sorted without
+// regard to case): the names of its files, or the full paths of its
+// subfolders ("." and ".." left out). Empty when the folder cannot be read.
+std::vector<std::string> FolderFiles(const std::string& folder);
+std::vector<std::string> FolderSubfolders(const std::string& folder);
 
 }  // namespace ModGeneral
 

@@ -62,24 +62,12 @@ bool Listed(const std::string& name) {
     });
 }
 
-bool LessNoCase(const std::string& a, const std::string& b) { return qov::LCase(a) < qov::LCase(b); }
-
-// The entries of a folder, sorted as a list box shows them: file names that
-// Listed() accepts, or the full paths of its sub-folders.
-std::vector<std::string> ListFolder(const std::string& folder, bool folders) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = data.cFileName;
-        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (folders && isFolder && name != "." && name != "..") names.push_back(folder + "\\" + name);
-        if (!folders && !isFolder && Listed(name)) names.push_back(name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end(), LessNoCase);
-    return names;
+// The files of a Startup folder that Listed() accepts, in list-box order.
+std::vector<std::string> ListedFiles(const std::string& folder) {
+    std::vector<std::string> files = ModGeneral::FolderFiles(folder);
+    files.erase(std::remove_if(files.begin(), files.end(), [](const std::string& f) { return !Listed(f); }),
+                files.end());
+    return files;
 }
 
 // A service's image path as a file path: a leading NUL mended, then the
@@ -98,7 +86,7 @@ std::string RepairImagePath(std::string ip) {
 
 // Files what a Startup folder lists; its files count as found.
 void FileStartupFolder(qov::ErrorTrap& trap, const std::string& folder, const FolderKind& kind) {
-    const std::vector<std::string> files = ListFolder(folder, false);
+    const std::vector<std::string> files = ListedFiles(folder);
     StartupCount += static_cast<long>(files.size());
     for (const std::string& f : files) {
         trap.Do([&] {
@@ -157,7 +145,7 @@ void GetStartup() {
         const auto root = std::find_if(std::begin(kProfileRoots), std::end(kProfileRoots),
                                        [](const char* folder) { return DirExist(folder); });
         if (root == std::end(kProfileRoots)) return;
-        for (const std::string& profile : ListFolder(*root, true)) {
+        for (const std::string& profile : ModGeneral::FolderSubfolders(*root)) {
             const std::string folder = profile + kUserStartup;
             if (!DirExist(folder)) continue;
             UserStartupFolder = folder;

@@ -104,22 +104,6 @@ std::vector<std::string> SubkeyNames(HKEY root, const std::string& key) {
     return names;
 }
 
-// The files (names only) or the subfolders (full paths) of a folder.
-std::vector<std::string> ListFolder(const std::string& folder, bool folders) {
-    std::vector<std::string> entries;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-        const std::string name = found.cFileName;
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (folders && isFolder && name != "." && name != "..") entries.push_back(folder + "\\" + name);
-        if (!folders && !isFolder) entries.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return entries;
-}
-
 // Runs one test under its error trap: `search` answers whether the file was found.
 template <class F>
 bool Search(const char* procedure, F&& search) {
@@ -168,7 +152,7 @@ bool IsStartup(const std::string& path) {
 
         // Shortcuts in the Startup folders.
         if (ModMain::DirExist(kAllUsersStartup)) {
-            for (const std::string& file : ListFolder(kAllUsersStartup, false))
+            for (const std::string& file : ModGeneral::FolderFiles(kAllUsersStartup))
                 if (ModMain::GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + file) == path) return true;
         }
         std::string profiles;
@@ -179,10 +163,10 @@ bool IsStartup(const std::string& path) {
             }
         }
         if (profiles.empty()) return false;
-        for (const std::string& profile : ListFolder(profiles, true)) {
+        for (const std::string& profile : ModGeneral::FolderSubfolders(profiles)) {
             const std::string startup = profile + kProfileStartup;
             if (!ModMain::DirExist(startup)) continue;
-            for (const std::string& file : ListFolder(startup, false))
+            for (const std::string& file : ModGeneral::FolderFiles(startup))
                 if (qov::LCase(ModMain::GetShortcutTarget(startup + "\\" + file)) == wanted) return true;
         }
         return false;

@@ -51,6 +51,26 @@ LRESULT MouseMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bo
     return 0;
 }
 
+// Paints `window` through an off-screen bitmap copied in one block, so the
+// skin beneath and the text on it never flicker.
+template <class Draw>
+void PaintBuffered(HWND window, Draw&& draw) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    MemoryDC buffer;
+    WindowDC screen(window);
+    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
+    {
+        SelectGuard select(buffer.get(), bitmap.get());
+        PaintBackground(window, buffer.get());
+        draw(buffer.get(), client);
+        BitBlt(dc, 0, 0, client.right, client.bottom, buffer.get(), 0, 0, SRCCOPY);
+    }
+    EndPaint(window, &paint);
+}
+
 }  // namespace
 
 void SetFormWindowEvents(const FormWindowEvents* events) { g_events = events; }
@@ -119,22 +139,9 @@ LRESULT CALLBACK FormContainer::WndProc(HWND window, UINT message, WPARAM wParam
         case WM_ERASEBKGND:
             // The paint covers everything; erasing first would only flicker.
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT paint;
-            HDC dc = BeginPaint(window, &paint);
-            RECT client;
-            GetClientRect(window, &client);
-            MemoryDC buffer;
-            WindowDC screen(window);
-            GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
-            {
-                SelectGuard select(buffer.get(), bitmap.get());
-                PaintBackground(window, buffer.get());
-                BitBlt(dc, 0, 0, client.right, client.bottom, buffer.get(), 0, 0, SRCCOPY);
-            }
-            EndPaint(window, &paint);
+        case WM_PAINT:
+            PaintBuffered(window, [](HDC, const RECT&) {});
             return 0;
-        }
         case WM_SETCURSOR:
             if (SetFormCursor()) return TRUE;
             break;
@@ -177,31 +184,19 @@ HWND FormLabel::Create(HWND parent, int id, const RECT& bounds, DWORD style, con
 FormLabel* FormLabel::FromWindow(HWND window) { return WindowObjectOf<FormLabel>(window, g_labelAtom); }
 
 void FormLabel::OnPaint() {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window_, &paint);
-    RECT client;
-    GetClientRect(window_, &client);
-    MemoryDC buffer;
-    WindowDC screen(window_);
-    GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), client.right, client.bottom));
-    {
-        SelectGuard select(buffer.get(), bitmap.get());
-        PaintBackground(window_, buffer.get());
-        if (!ClickArea) {
-            char text[4096];
-            const int length = GetWindowTextA(window_, text, sizeof(text));
-            LOGFONTA face = StandardFont();
-            if (Bold) face.lfWeight = FW_BOLD;
-            GdiObject<HFONT> font(CreateFontIndirectA(&face));
-            SelectGuard selectFont(buffer.get(), font.get());
-            SetBkMode(buffer.get(), TRANSPARENT);
-            SetTextColor(buffer.get(), IsWindowEnabled(window_) ? ColorOf(ForeColor) : GetSysColor(COLOR_GRAYTEXT));
-            RECT area = client;
-            DrawTextA(buffer.get(), text, length, &area, Align | DT_WORDBREAK | DT_NOPREFIX);
-        }
-        BitBlt(dc, 0, 0, client.right, client.bottom, buffer.get(), 0, 0, SRCCOPY);
-    }
-    EndPaint(window_, &paint);
+    PaintBuffered(window_, [this](HDC dc, const RECT& client) {
+        if (ClickArea) return;
+        char text[4096];
+        const int length = GetWindowTextA(window_, text, sizeof(text));
+        LOGFONTA face = StandardFont();
+        if (Bold) face.lfWeight = FW_BOLD;
+        GdiObject<HFONT> font(CreateFontIndirectA(&face));
+        SelectGuard selectFont(dc, font.get());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, IsWindowEnabled(window_) ? ColorOf(ForeColor) : GetSysColor(COLOR_GRAYTEXT));
+        RECT area = client;
+        DrawTextA(dc, text, length, &area, Align | DT_WORDBREAK | DT_NOPREFIX);
+    });
 }
 
 LRESULT CALLBACK FormLabel::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

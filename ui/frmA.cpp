@@ -9,6 +9,7 @@
 
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
+#include "core/PathUtil.h"
 #include "core/Registry.h"
 #include "core/Runtime.h"
 #include "core/Shell.h"
@@ -1197,18 +1198,7 @@ std::string FileListBox::List(long index) const {
 
 void DirListBox::Refresh() {
     items_.clear();
-    if (Path.empty()) return;
-    std::vector<std::string> found;
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((FolderOf(Path) + "*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        const std::string name = data.cFileName;
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-            found.push_back(FolderOf(Path) + name);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    items_ = SortedNoCase(std::move(found));
+    if (!Path.empty()) items_ = ModGeneral::FolderSubfolders(Path);
 }
 std::string DirListBox::List(long index) const {
     if (index < 0 || index >= ListCount()) Raise(errSubscript);

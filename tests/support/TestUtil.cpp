@@ -146,7 +146,7 @@ RegValueGuard::~RegValueGuard() {
     RegCloseKey(key);
 }
 
-void RegValueGuard::Write(const std::string& value, DWORD type) {
+HKEY RegValueGuard::OpenAndRemember() {
     HKEY key;
     if (RegCreateKeyExA(root_, key_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         throw std::runtime_error("cannot open \"" + key_ + "\" for \"" + name_ + "\"");
@@ -158,9 +158,30 @@ void RegValueGuard::Write(const std::string& value, DWORD type) {
             hadValue_ = RegQueryValueExA(key, name_.c_str(), nullptr, &oldType_, oldData_.data(), &size) == ERROR_SUCCESS;
         changed_ = true;
     }
+    return key;
+}
+
+void RegValueGuard::Write(const std::string& value, DWORD type) {
+    HKEY key = OpenAndRemember();
     RegSetValueExA(key, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
     RegCloseKey(key);
+}
+
+void RegValueGuard::Remove() {
+    HKEY key = OpenAndRemember();
+    RegDeleteValueA(key, name_.c_str());
+    RegCloseKey(key);
+}
+
+std::string RegValueGuard::Read() const {
+    HKEY key;
+    if (RegOpenKeyExA(root_, key_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<absent>";
+    char buffer[4096] = {};
+    DWORD size = sizeof(buffer) - 1;
+    const LONG rc = RegQueryValueExA(key, name_.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::string(buffer) : std::string("<absent>");
 }
 
 ProductSetting::ProductSetting(std::string name) : RegValueGuard(HKEY_LOCAL_MACHINE, qov::kProductKey, std::move(name)) {}

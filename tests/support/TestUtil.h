@@ -65,8 +65,14 @@ public:
 
     // Throws std::runtime_error when the key cannot be opened or made.
     void Write(const std::string& value, DWORD type = REG_SZ);
+    // Deletes the value until the end of the test.
+    void Remove();
+    // The value's text; "<absent>" when there is none.
+    std::string Read() const;
 
 private:
+    // Opens (makes) the key and keeps the value's first state; the caller closes the key.
+    HKEY OpenAndRemember();
     HKEY root_;
     std::string key_;
     std::string name_;

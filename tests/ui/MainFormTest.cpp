@@ -12,6 +12,7 @@
 #include "support/QovProcess.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
+#include "support/ValueGuard.h"
 #include "ui/FormControls.h"
 #include "ui/TrayModule.h"
 #include "ui/XP_ProgressBar.h"
@@ -23,37 +24,6 @@ using qov::frmA;
 namespace {
 
 const std::string kArtifacts = QOV_ARTIFACTS_DIR;
-
-// A value under the Run key that is put back (or removed) at the end.
-class RunValue {
-public:
-    RunValue() {
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-        char buffer[1024] = {};
-        DWORD size = sizeof(buffer);
-        had_ = RegQueryValueExA(key_, "QOV", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) == 0;
-        old_ = buffer;
-        RegDeleteValueA(key_, "QOV");
-    }
-    ~RunValue() {
-        if (had_)
-            RegSetValueExA(key_, "QOV", 0, REG_SZ, reinterpret_cast<const BYTE*>(old_.c_str()),
-                           static_cast<DWORD>(old_.size() + 1));
-        else
-            RegDeleteValueA(key_, "QOV");
-        RegCloseKey(key_);
-    }
-    void Set(const std::string& value) const {
-        RegSetValueExA(key_, "QOV", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       static_cast<DWORD>(value.size() + 1));
-    }
-
-private:
-    static constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-    HKEY key_ = nullptr;
-    bool had_ = false;
-    std::string old_;
-};
 
 // One form per test, built and loaded the way start-up does it, with every
 // door to the outside world recorded.
@@ -71,7 +41,7 @@ protected:
     }
 
     testsupport::RegKeyGuard product{HKEY_LOCAL_MACHINE, qov::kProductKey};
-    RunValue run;
+    testsupport::ValueGuard run{HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "QOV"};
     testsupport::SeamRecorder seams;
     testsupport::Restore<bool> silent{ModMain::SilentMode};
     testsupport::Restore<std::string> osName{ModMain::OSName};
