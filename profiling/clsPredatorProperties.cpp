@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
+#include "inspection/modADS.h"
 #include "profiling/CMapFile.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/clsPredator.h"
@@ -65,6 +66,20 @@ void clsPredator::GetFileProperty(long Master_Array_Index) {
         p[7] = record.Folder;
         p[8] = record.InternalName;
         p[9] = std::to_string(record.Size);
+    });
+}
+
+void clsPredator::GetADSProperty(long Master_Array_Index) {
+    qov::ErrorTrap trap(kModule, "GetADSProperty");
+    trap.Do([&] {
+        FileProfile& profile = MasterArray.at(Master_Array_Index);
+        if (!FileMap) return;
+        const std::string report = modADS::Enumerate_Streams(*FileMap);
+        // Shorter than "a|0|" plus one: no stream worth a report.
+        if (report.size() < 5) return;
+        const std::vector<std::string> parts = SplitBars(report);
+        profile.Streams.First = parts[0];
+        profile.Streams.Second = parts.size() > 1 ? parts[1] : "";
     });
 }
 

@@ -29,6 +29,10 @@ struct PredatorPropertiesProbe {
         predator.GetHeaderProperty(0);
         predator.Add_Header_String(0);
     }
+    void Streams() {
+        predator.GetADSProperty(0);
+        predator.Add_ADS_String(0);
+    }
     void EmptyPathLines() {
         predator.MasterArray[0].File_Path.clear();
         predator.Add_Property_String(0);
@@ -125,4 +129,29 @@ TEST(PredatorProperties, NoExecutableFillsNoHeadersAndEmptyPathAddsNoLines) {
     EXPECT_EQ(ModMain::PropertyString, "");
     EXPECT_EQ(ModMain::HeaderString, "");
     EXPECT_EQ(ModMain::ADSString, "");
+}
+
+TEST(PredatorProperties, NamedStreamAndItsLine) {
+    TextsGuard texts;
+    testsupport::TempDir dir;
+    const std::string file = Fixture(dir);
+    {
+        PredatorPropertiesProbe plain(file);
+        plain.Streams();
+        EXPECT_EQ(plain.Profile().Streams.First, "");
+        EXPECT_EQ(ModMain::ADSString, "0123456789abcdef0123456789abcdef||\r\n");
+    }
+    ModMain::ADSString.clear();
+    // A named stream of twelve bytes, written as a program writes one.
+    HANDLE stream = CreateFileA((file + ":Zone.Identifier").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(stream, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(stream, "[ZoneTransf]", 12, &written, nullptr);
+    CloseHandle(stream);
+    PredatorPropertiesProbe probe(file);
+    probe.Streams();
+    EXPECT_NE(probe.Profile().Streams.First.find("Zone.Identifier"), std::string::npos);
+    EXPECT_EQ(probe.Profile().Streams.Second, "12");
+    EXPECT_EQ(ModMain::ADSString,
+              "0123456789abcdef0123456789abcdef|" + probe.Profile().Streams.First + "|12\r\n");
 }
