@@ -10,19 +10,6 @@ ATOM g_containerAtom = 0;
 ATOM g_labelAtom = 0;
 const FormWindowEvents* g_events = nullptr;
 
-COLORREF ColorOf(long color) {
-    if (color < 0) return GetSysColor(static_cast<int>(color & 0x7FFFFFFF));
-    return static_cast<COLORREF>(color);
-}
-
-bool SetFormCursor() {
-    if (!g_events || !g_events->Cursor) return false;
-    HCURSOR cursor = g_events->Cursor();
-    if (!cursor) return false;
-    SetCursor(cursor);
-    return true;
-}
-
 LRESULT MouseMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& pressed) {
     UINT button = 0;
     switch (message) {
@@ -74,6 +61,14 @@ void PaintBuffered(HWND window, Draw&& draw) {
 }  // namespace
 
 void SetFormWindowEvents(const FormWindowEvents* events) { g_events = events; }
+
+bool SetFormCursor() {
+    if (!g_events || !g_events->Cursor) return false;
+    HCURSOR cursor = g_events->Cursor();
+    if (!cursor) return false;
+    SetCursor(cursor);
+    return true;
+}
 
 void PaintBackground(HWND window, HDC dc) {
     if (auto* container = FormContainer::FromWindow(window)) {

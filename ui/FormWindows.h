@@ -27,6 +27,9 @@ struct FormWindowEvents {
     std::function<HCURSOR()> Cursor;
 };
 void SetFormWindowEvents(const FormWindowEvents* events);
+// Shows the form's cursor (the hourglass while the form is busy); false when
+// the window's own cursor applies.
+bool SetFormCursor();
 
 // Paints what `window` shows as its background into `dc` (whose origin is the
 // window's top-left corner): its back colour and picture, or, when it has

@@ -20,6 +20,12 @@ long CLng(double value);
 // A 32-bit value as a 16-bit one; raises errOverflow (6) when it does not fit.
 short CInt(long value);
 
+// A colour as GDI takes it: a negative value names a system colour.
+inline COLORREF ColorOf(long color) {
+    if (color < 0) return GetSysColor(static_cast<int>(color & 0x7FFFFFFF));
+    return static_cast<COLORREF>(color);
+}
+
 // The colour's red, green and blue bytes (0x00BBGGRR: red is the low byte).
 inline int RedOf(long color) { return static_cast<int>(color & 0xFF); }
 inline int GreenOf(long color) { return static_cast<int>((color >> 8) & 0xFF); }

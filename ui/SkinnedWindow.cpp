@@ -7,11 +7,6 @@ namespace {
 
 ATOM g_classAtom = 0;
 
-COLORREF ColorOf(long color) {
-    if (color < 0) return GetSysColor(static_cast<int>(color & 0x7FFFFFFF));
-    return static_cast<COLORREF>(color);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -60,7 +55,7 @@ void SkinnedWindow::OnPaint() {
     HDC dc = BeginPaint(window_, &paint);
     RECT client;
     GetClientRect(window_, &client);
-    qov::GdiObject<HBRUSH> back(CreateSolidBrush(ColorOf(BackColor_)));
+    qov::GdiObject<HBRUSH> back(CreateSolidBrush(qov::ColorOf(BackColor_)));
     if (back) FillRect(dc, &client, back.get());
     if (Picture_) {
         qov::MemoryDC source;

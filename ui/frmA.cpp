@@ -36,11 +36,6 @@ constexpr const char* kBackColorProp = "QOV_BackColor";
 
 frmA* g_form = nullptr;
 
-COLORREF ColorOf(long color) {
-    if (color < 0) return GetSysColor(static_cast<int>(color & 0x7FFFFFFF));
-    return static_cast<COLORREF>(color);
-}
-
 PicturePtr LoadSkin(int id) {
     HBITMAP bitmap = static_cast<HBITMAP>(
         LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -345,10 +340,7 @@ LRESULT CALLBACK frmA::Impl::NativeSubclass(HWND window, UINT message, WPARAM wP
             return result;
         }
         case WM_SETCURSOR:
-            if (self->form.mousePointer_ == 11) {
-                SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-                return TRUE;
-            }
+            if (SetFormCursor()) return TRUE;
             break;
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, NativeSubclass, 1);
@@ -457,12 +449,9 @@ bool frmA::Impl::OnFormMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
             result = 0;
             return true;
         case WM_SETCURSOR:
-            if (form.mousePointer_ == 11) {
-                SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
-                result = TRUE;
-                return true;
-            }
-            return false;
+            if (!SetFormCursor()) return false;
+            result = TRUE;
+            return true;
         case WM_CLOSE:
             // Alt+F4 and the task bar's close: the same as the exit area.
             ModMain::EndProgram();
