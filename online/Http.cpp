@@ -17,16 +17,32 @@ struct InetHandle {
 };
 
 // The values in a service URL come from the machine being inspected: registry
-// data, version information, file names. They go out unencoded, as the service
-// expects, except CR and LF: raw, either would end the request line and let the
-// value add header lines of its own.
-std::string LineBreaksEscaped(const std::string& url) {
+// data, version information, file names. They go out as the service has
+// always received them, except for the bytes a request line cannot carry raw,
+// which are percent-encoded here so the service decodes the very text that
+// was meant:
+// - CR, LF and the other control characters: raw, a line break would end the
+//   request line and let the value add header lines of its own;
+// - blanks: they would split the request line (%20 is what WinINet would put
+//   on the wire for them anyway);
+// - backslashes: left to WinINet, each one reaches the service as "/", and
+//   the paths in the records are mostly backslashes. WinINet's own rewriting
+//   of an URL full of blanks and backslashes also costs tens of milliseconds a
+//   request under Wine, growing through a scan, where an encoded URL costs
+//   about two.
+std::string UrlBytesEscaped(const std::string& url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string wire;
-    wire.reserve(url.size());
+    wire.reserve(url.size() + url.size() / 4);
     for (char c : url) {
-        if (c == '\r') wire += "%0D";
-        else if (c == '\n') wire += "%0A";
-        else wire += c;
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') {
+            wire += '%';
+            wire += kHex[b >> 4];
+            wire += kHex[b & 0xF];
+        } else {
+            wire += c;
+        }
     }
     return wire;
 }
@@ -49,7 +65,7 @@ std::string RetrieveWebData(const std::string& url) {
         // Never from the cache, and never into it: every request of a scan is a
         // URL of its own, and caching each reply would fill the user's browser
         // cache with thousands of entries that make every later request slower.
-        request.h = InternetOpenUrlA(session.h, LineBreaksEscaped(url).c_str(), nullptr, 0,
+        request.h = InternetOpenUrlA(session.h, UrlBytesEscaped(url).c_str(), nullptr, 0,
                                      INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0);
         if (!request.h) return;
         char buffer[2048];

@@ -107,10 +107,13 @@ TEST_F(LineBreaksTest, EveryKindOfRecordKeepsItsLineBreaksInsideTheRequestLine) 
     }
 }
 
-TEST_F(LineBreaksTest, AFetchSendsItsLineBreaksEscapedAndNothingElseChanges) {
-    // Every other byte goes out as the service has always received it.
-    const std::string value = "a&b?c#d'e|f%g{h}\r\n";
+TEST_F(LineBreaksTest, AFetchEncodesWhatTheRequestLineCannotCarryAndNothingElse) {
+    // Control characters, blanks and backslashes arrive encoded, so the
+    // service decodes the text that was meant ("c:\x", not "c:/x");
+    // every other byte goes out as the service has always received it.
+    const std::string value = "a&b?c#d'e|f%g{h}\r\n c:\\x\t\x7f\xe9/y";
     ModMain::RetrieveWebData(ServicePath::Url(ServicePath::kQuickMd5, {{"query_string", value}}));
     EXPECT_EQ(service.TargetsFor(ServicePath::kQuickMd5),
-              std::vector<std::string>{"/new_analyze/quick_analyze_md5.php?query_string=a&b?c#d'e|f%g{h}%0D%0A"});
+              std::vector<std::string>{
+                  "/new_analyze/quick_analyze_md5.php?query_string=a&b?c#d'e|f%g{h}%0D%0A%20c:%5Cx%09%7F\xe9/y"});
 }

@@ -18,7 +18,7 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-TEST(GetID, SendsTheWholeQueryUnencoded) {
+TEST(GetID, SendsTheWholeQueryWithOnlyItsBlanksAndBackslashesEncoded) {
     testsupport::ServiceStandIn service;
     service.UseForProgram();
     testsupport::AppPathGuard app("C:\\Program Files\\QOV Test");
@@ -34,9 +34,9 @@ TEST(GetID, SendsTheWholeQueryUnencoded) {
     const std::string head = "/new_analyze/qov_get_id.php?begin=";
     const std::string tail = "&version=" + qov::App::VersionText() +
                              "&context=1"
-                             "&backupath=C:/Program%20Files/QOV%20Test/quarantine/"
-                             "&globalsetting=C:/Documents%20and%20Settings/All%20Users/Start%20Menu/Programs/Startup"
-                             "&localsetting=C:/Documents%20and%20Settings/Ann/Start%20Menu/Programs/Startup";
+                             "&backupath=C:%5CProgram%20Files%5CQOV%20Test%5Cquarantine%5C"
+                             "&globalsetting=C:%5CDocuments%20and%20Settings%5CAll%20Users%5CStart%20Menu%5CPrograms%5CStartup"
+                             "&localsetting=C:%5CDocuments%20and%20Settings%5CAnn%5CStart%20Menu%5CPrograms%5CStartup";
     ASSERT_EQ(targets[0].substr(0, head.size()), head);
     const size_t end = targets[0].find("&version=");
     ASSERT_NE(end, std::string::npos);

@@ -128,7 +128,7 @@ TEST_F(UploadsTest, GroupSendersSendTheirFieldsInOneQuery) {
         {"toolbar", ModGeneral::ToolbarUpload, &ModMain::ToolbarString, "u|c|p|m|0u|c|p|m|0", "u|c|p|m|0u|c|p|m",
          ServicePath::kToolbar, "Analyzing Toolbar Information - ", false},
         {"processes", ModGeneral::UploadProcesses, &ModMain::ProcessString, "u|n.exe|C:\\d\\|m|||",
-         "u|n.exe|C:/d/|m||", ServicePath::kProcesses, "Analyzing Applications - ", true},
+         "u|n.exe|C:%5Cd%5C|m||", ServicePath::kProcesses, "Analyzing Applications - ", true},
         // Six fields in steps of five: the group takes the next group's first field.
         {"lsp", ModGeneral::UploadLSP, &ModMain::LSPString, "1|2|3|4|5|6|a|b|c|d|e|f|", "1|2|3|4|5|6|6|a|b|c|d|e",
          ServicePath::kLsp, "Analyzing LSP Information - ", false},
@@ -211,7 +211,7 @@ TEST_F(UploadsTest, ABatchIsSentOnceItPasses1500Characters) {
 TEST_F(UploadsTest, UploadBatchesHaveTheQueryBreakingCharactersBlanked) {
     ModMain::BHOString = "777|a&b.exe|C:\\x?y\\|m#d|'|z|";
     ModGeneral::BHOUpload();
-    EXPECT_EQ(Sent(ServicePath::kBho), std::vector<std::string>{"777|a%20b.exe|C:/x%20y/|m%20d%20|z"});
+    EXPECT_EQ(Sent(ServicePath::kBho), std::vector<std::string>{"777|a%20b.exe|C:%5Cx%20y%5C|m%20d%20|z"});
 }
 
 TEST_F(UploadsTest, HijackerAndUninstallRecordsCarryTheScanId) {

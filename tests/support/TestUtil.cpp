@@ -187,18 +187,17 @@ std::string RegValueGuard::Read() const {
 ProductSetting::ProductSetting(std::string name) : RegValueGuard(HKEY_LOCAL_MACHINE, qov::kProductKey, std::move(name)) {}
 
 std::string Wire(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (char c : text) {
-        if (c == '\\')
-            out += '/';
-        else if (c == ' ')
-            out += "%20";
-        else if (c == '\r')
-            out += "%0D";
-        else if (c == '\n')
-            out += "%0A";
-        else
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 0xF];
+        } else {
             out += c;
+        }
     }
     return out;
 }

@@ -110,9 +110,9 @@ private:
     T old_;
 };
 
-// What goes on the wire for a text placed in a URL: "\" becomes "/" and a
-// blank "%20" (WinINet), CR "%0D" and LF "%0A" (the program); everything else
-// goes out as it is.
+// What goes on the wire for a text placed in a URL: control characters,
+// blanks and backslashes percent-encoded ("%0D", "%20", "%5C"); everything
+// else goes out as it is.
 std::string Wire(const std::string& text);
 
 // Records message boxes, shell opens and restarts instead of letting them out.
