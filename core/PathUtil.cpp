@@ -223,8 +223,11 @@ bool FileExists(const std::string& path) {
         HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return;
-        BY_HANDLE_FILE_INFORMATION info;
-        exists = GetFileInformationByHandle(h, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        // The standard information says "folder" as well as the full record
+        // does, and under Wine the full record (it carries the volume's serial
+        // number) costs a hundred times more; a scan asks this for every file.
+        FILE_STANDARD_INFO info{};
+        exists = GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) && !info.Directory;
         CloseHandle(h);
     });
     return exists;

@@ -37,8 +37,16 @@ constexpr size_t kMd5FirstStreamBuffer = 8192;
 
 // Under Wine a system read costs far more than summing its bytes, and CRC-32
 // sums them fastest of all: its 4096-byte blocks come out of a 1 MiB stream
-// buffer, one system read per 256 blocks.
+// buffer, one system read per 256 blocks. The buffer is the calling thread's
+// own and serves every call: allocating a megabyte per file cost more than
+// summing a file of a few megabytes.
 constexpr size_t kCrcStreamBuffer = 1 << 20;
+
+char* CrcStreamBuffer() {
+    static thread_local std::unique_ptr<char[]> buffer;
+    if (!buffer) buffer = std::make_unique<char[]>(kCrcStreamBuffer);
+    return buffer.get();
+}
 
 }  // namespace
 
@@ -46,7 +54,7 @@ uint32_t CrcFile(const std::string& path) {
     uint32_t reg = hasher_core::kCrc32Start;
     File f(_fsopen(path.c_str(), "rb", _SH_DENYWR));
     if (f) {
-        SetStreamBuffer(f.get(), kCrcStreamBuffer);
+        std::setvbuf(f.get(), CrcStreamBuffer(), _IOFBF, kCrcStreamBuffer);
         uint8_t block[4096];
         for (;;) {
             const size_t got = std::fread(block, 1, sizeof block, f.get());

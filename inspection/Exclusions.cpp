@@ -66,6 +66,15 @@ bool ContainsNoCase(const std::string& text, const std::string& what) {
     return qov::FindNoCase(text, what) != std::string::npos;
 }
 
+// A lower-cased company name of a trusted maker.
+bool IsTrustedCompany(const std::string& company) {
+    for (const char* name : kTrustedCompanies)
+        if (company == name) return true;
+    for (const char* word : kTrustedCompanyWords)
+        if (company.find(word) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace
 
 namespace ModGeneral {
@@ -90,11 +99,14 @@ bool CheckFileExclusion(const std::string& path) {
                 return;
             }
         }
-        if (ExcludeCompany(path)) {
+        // One read of the version information serves both company tests: it
+        // is the costliest step of the test, and it runs for every file a
+        // scan gathers.
+        const std::string company = qov::LCase(GetCompanyName(path));
+        if (IsTrustedCompany(company)) {
             excluded = true;
             return;
         }
-        const std::string company = qov::LCase(GetCompanyName(path));
         if (company.empty()) return;
         for (const std::string& entry : ModMain::CompanySafeList) {
             if (entry == company) {
@@ -166,13 +178,7 @@ std::string GetCompanyName(const std::string& path) {
 bool ExcludeCompany(const std::string& path) {
     qov::ErrorTrap trap("ModGeneral", "ExcludeCompany");
     bool trusted = false;
-    trap.Do([&] {
-        const std::string company = qov::LCase(GetCompanyName(path));
-        for (const char* name : kTrustedCompanies)
-            if (company == name) trusted = true;
-        for (const char* word : kTrustedCompanyWords)
-            if (company.find(word) != std::string::npos) trusted = true;
-    });
+    trap.Do([&] { trusted = IsTrustedCompany(qov::LCase(GetCompanyName(path))); });
     return trusted;
 }
 
