@@ -16,6 +16,13 @@ struct InetHandle {
     }
 };
 
+// The Internet Transfer control's time-out: taken without logging or reporting,
+// a report of its own would only time out again.
+constexpr long kErrTransferTimeout = 35761;
+}  // namespace
+
+namespace ModMain {
+
 // The values in a service URL come from the machine being inspected: registry
 // data, version information, file names. They go out as the service has
 // always received them, except for the bytes a request line cannot carry raw,
@@ -46,13 +53,6 @@ std::string UrlBytesEscaped(const std::string& url) {
     }
     return wire;
 }
-
-// The Internet Transfer control's time-out: taken without logging or reporting,
-// a report of its own would only time out again.
-constexpr long kErrTransferTimeout = 35761;
-}  // namespace
-
-namespace ModMain {
 
 std::string RetrieveWebData(const std::string& url) {
     qov::ErrorTrap trap("Modmain", "RetrieveWebData");

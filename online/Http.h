@@ -1,10 +1,10 @@
 // The one way the program talks HTTP to the analysis service: a plain GET of an
 // absolute URL through WinINet, the whole body back as ANSI text, "" on any failure.
 //
-// Values go into query strings exactly as they are: no URL encoding, except
-// that CR and LF always go out as %0D and %0A, whatever their source, so no
-// value can split a request. The category upload batches are also made safe
-// by UploadVariableReplace.
+// Values go into query strings as they are, except the bytes a request line
+// cannot carry raw (see UrlBytesEscaped), whatever their source, so no value
+// can split a request and the service decodes the text that was meant. The
+// category upload batches are also made safe by UploadVariableReplace.
 #pragma once
 
 #include <initializer_list>
@@ -12,8 +12,13 @@
 #include <utility>
 
 namespace ModMain {
+// `url` as it goes on the wire: control characters (CR and LF among them),
+// blanks and backslashes percent-encoded ("%0D", "%20", "%5C"); every other
+// byte as it is.
+std::string UrlBytesEscaped(const std::string& url);
+
 // Fetches `url` (agent "VB OpenUrl", never from the cache, the system's proxy
-// settings; CR and LF sent as %0D and %0A) and returns the body; "" when anything fails. An error page of the
+// settings; sent as UrlBytesEscaped gives it) and returns the body; "" when anything fails. An error page of the
 // server is a body like any other. Yields to the message loop before every
 // 2048-byte read.
 std::string RetrieveWebData(const std::string& url);

@@ -7,6 +7,7 @@
 
 #include "core/Globals.h"
 #include "core/Runtime.h"
+#include "online/Http.h"
 
 namespace testsupport {
 
@@ -186,20 +187,6 @@ std::string RegValueGuard::Read() const {
 
 ProductSetting::ProductSetting(std::string name) : RegValueGuard(HKEY_LOCAL_MACHINE, qov::kProductKey, std::move(name)) {}
 
-std::string Wire(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') {
-            out += '%';
-            out += kHex[b >> 4];
-            out += kHex[b & 0xF];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+std::string Wire(const std::string& text) { return ModMain::UrlBytesEscaped(text); }
 
 }  // namespace testsupport

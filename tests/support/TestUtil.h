@@ -110,9 +110,8 @@ private:
     T old_;
 };
 
-// What goes on the wire for a text placed in a URL: control characters,
-// blanks and backslashes percent-encoded ("%0D", "%20", "%5C"); everything
-// else goes out as it is.
+// What goes on the wire for a text placed in a URL (the program's own
+// encoding; LineBreaksTest pins its bytes).
 std::string Wire(const std::string& text);
 
 // Records message boxes, shell opens and restarts instead of letting them out.
