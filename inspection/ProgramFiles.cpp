@@ -17,7 +17,7 @@
 #include "core/Settings.h"
 #include "core/TextUtil.h"
 #include "inspection/Exclusions.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/Uploads.h"
 #include "profiling/ProfilerSink.h"

@@ -9,7 +9,7 @@
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "inspection/Exclusions.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "inspection/ProcessTree.h"
 #include "online/Verdicts.h"
 #include "profiling/HasherBinding.h"

@@ -10,7 +10,7 @@
 #include "core/Shell.h"
 #include "core/TextUtil.h"
 #include "inspection/Exclusions.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/SampleFiles.h"
 #include "online/ScanIds.h"

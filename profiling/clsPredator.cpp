@@ -9,7 +9,7 @@
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
 #include "inspection/Exclusions.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Uploads.h"
 #include "profiling/CMapFile.h"
 #include "profiling/HasherBinding.h"
