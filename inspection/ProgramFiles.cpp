@@ -16,7 +16,7 @@
 #include "core/Runtime.h"
 #include "core/Settings.h"
 #include "core/TextUtil.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/Uploads.h"

@@ -8,7 +8,7 @@
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "core/FormStatus.h"
 #include "inspection/ProcessTree.h"
 #include "online/Verdicts.h"

@@ -9,7 +9,7 @@
 #include "core/Runtime.h"
 #include "core/Shell.h"
 #include "core/TextUtil.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/SampleFiles.h"

@@ -5,7 +5,7 @@
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
 #include "inspection/DigestCache.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "online/Http.h"
 #include "online/ScanIds.h"
 #include "online/Uploads.h"

@@ -8,7 +8,7 @@
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "core/FormStatus.h"
 #include "online/Uploads.h"
 #include "profiling/CMapFile.h"

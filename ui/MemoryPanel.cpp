@@ -8,7 +8,7 @@
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
 #include "inspection/DigestCache.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "inspection/ProcessTree.h"
 #include "inspection/clsRunProc.h"
 #include "online/Verdicts.h"
