@@ -4,7 +4,7 @@
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
-#include "inspection/DigestCache.h"
+#include "online/DigestCache.h"
 #include "profiling/Exclusions.h"
 #include "online/Http.h"
 #include "online/ScanIds.h"

@@ -7,7 +7,7 @@
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
-#include "inspection/DigestCache.h"
+#include "online/DigestCache.h"
 #include "profiling/Exclusions.h"
 #include "inspection/ProcessTree.h"
 #include "inspection/clsRunProc.h"
