@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
+#include "ui/GdiUtil.h"
 
 namespace qov {
 

@@ -1,6 +1,5 @@
 #include "ui/frmA.h"
 
-#include <commdlg.h>
 #include <windowsx.h>
 #include <winsock2.h>
 
