@@ -10,8 +10,8 @@
 #include <cstring>
 #include <new>
 
-#include "inspection/Exclusions.h"
 #include "profiling/CMapFile.h"
+#include "profiling/Exclusions.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/VersionResource.h"
 #include "support/CraftedVersion.h"
