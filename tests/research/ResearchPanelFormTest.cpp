@@ -9,6 +9,7 @@
 #include <map>
 
 #include "profiling/HasherBinding.h"
+#include "support/CraftedVersion.h"
 #include "support/GuiTest.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
@@ -164,4 +165,16 @@ TEST_F(ResearchPanelForm, EveryStepOfALongResearchServesTheWindow) {
     EXPECT_EQ(text("txtfn"), "other.dll");
     ASSERT_EQ(form->ListBox("lFile").Count(), 1);
     EXPECT_EQ(form->ListBox("lFile").Item(0), "OTHER.DLL");
+}
+
+TEST_F(ResearchPanelForm, CraftedVersionResourceShowsTheFileWithoutVersion) {
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        if (c.Name != "data entry outside the image" && c.Name != "block length 0xFFFF") continue;
+        const std::string file = dir.Write("crafted.dll", c.Bytes);
+        ResearchPanel::LoadFileResource(file);
+        EXPECT_EQ(form->Text("txtco"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtver"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtfn"), "crafted.dll") << c.Name;
+        EXPECT_EQ(form->Text("txtmd5").size(), 32u) << c.Name;
+    }
 }
