@@ -10,7 +10,7 @@ using researchtest::DialogDriver;
 
 TEST(SelectFolderName, CancelGivesEmptyText) {
     DialogDriver driver([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
-    EXPECT_EQ(qov::SelectFolderName(), "");
+    EXPECT_EQ(qov::SelectFolderName("Choose a folder"), "");
     EXPECT_TRUE(driver.Answered());
 }
 
@@ -22,7 +22,7 @@ TEST(SelectFolderName, ChosenFolderComesBackAsItsPath) {
         SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     });
-    const std::string chosen = qov::SelectFolderName();
+    const std::string chosen = qov::SelectFolderName("Choose a folder");
     EXPECT_TRUE(driver.Answered());
     EXPECT_EQ(_stricmp(chosen.c_str(), folder.c_str()), 0) << chosen;
 }
