@@ -428,6 +428,7 @@ TEST(QovExe, TheShownPanelIsOnTopAndTakesTheClicks) {
     ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picRemove"); }));
     EXPECT_TRUE(qov.WaitUntil([&] { return TakesTheClick(qov.Control("Label22")); }))
         << "\"Start Removal\" is under the summary list";
+    RedrawWindow(qov.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     qov.SaveScreenshot(kArtifacts + "\\mainform_remove.bmp");
 
     // Every panel after every other: its links are reached.
