@@ -17,7 +17,7 @@ namespace ModMain {
 extern clsPredator* Predator;
 
 // Category upload texts: runs of "|"-separated records, appended by the
-// profile list, sent by the uploads, never cleared while the program runs.
+// profile list, sent by the uploads, emptied when a scan starts.
 extern std::string ProcessString;
 extern std::string LSPString;
 extern std::string BHOString;
@@ -64,7 +64,7 @@ extern int OSCode;
 extern std::string OSName;
 
 // Scan state.
-extern std::string UniqueID;       // scan id from the service; "" until obtained
+extern std::string UniqueID;       // the current scan's id from the service; "" until the scan obtains it
 extern std::string MachineHash;    // machine id (MD5 text)
 extern bool CancelScan;            // set by the cancel links, tested between steps
 extern bool AuthorizeFileUpload;   // the service asked for sample files

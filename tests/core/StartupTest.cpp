@@ -210,11 +210,21 @@ TEST_F(ContextMenuFixture, NoFileListMeansNormalStart) {
     EXPECT_TRUE(seams.opens.empty());
 }
 
-TEST(InstanceMutexName, ByWindowsVersion) {
+TEST(InstanceMutexName, ByWindowsVersionAndOneTheSystemAccepts) {
     EXPECT_EQ(InstanceMutexName(0), "");
     EXPECT_EQ(InstanceMutexName(3), "_QOV_Delmaro_Technologies");
     EXPECT_EQ(InstanceMutexName(4), "_QOV_Delmaro_Technologies");
-    EXPECT_EQ(InstanceMutexName(5), "Global\\\\_QOV_Delmaro_Technologies");
+    EXPECT_EQ(InstanceMutexName(5), "Global\\_QOV_Delmaro_Technologies");
+    // Every name is one a mutex can have, and a second opening finds it.
+    for (int code : {1, 3, 4, 5}) {
+        const std::string name = InstanceMutexName(code);
+        HANDLE made = CreateMutexA(nullptr, FALSE, name.c_str());
+        EXPECT_NE(made, nullptr) << name << " error " << GetLastError();
+        HANDLE found = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_NE(found, nullptr) << name;
+        if (found) CloseHandle(found);
+        if (made) CloseHandle(made);
+    }
 }
 
 TEST(Program, StartUpRecordsItsPathAndMakesTheQuarantine) {
