@@ -50,7 +50,7 @@ extern bool AlternateConnection;            // "Alternate Connection" = "1": no 
 extern std::vector<std::string> EnvFolders;  // folders named by the environment, each ending "\"
 extern std::string System32Folder;           // %SystemRoot% & "\system32\"
 extern bool FilterEnabled;                   // "Filter" = "1"
-extern std::string AllUsersStartupFolder;    // all-users Startup folder the autostart walk found
+extern std::string AllUsersStartupFolder;    // first all users' Startup folder the autostart walk found
 extern std::string UserStartupFolder;        // last per-user Startup folder the autostart walk found
 extern std::vector<std::string> MD5Cache;    // known-good digests; always ends with one empty slot
 

@@ -45,8 +45,8 @@ const StartupPlace kStartupPlaces[] = {
 };
 
 // The Startup folders are those the autostart collector walks
-// (StartupFolders): a shortcut's target in all users' folders is compared as
-// both texts stand, in a user's folder in any case.
+// (StartupFolders), each once; a shortcut's target is compared in any case
+// (all users' folder was always also walked as a profile's, in any case).
 
 // Browser helper objects, machine-wide then per-user; their servers are read
 // from HKCR "CLSID\<subkey>\InprocServer32".
@@ -152,8 +152,7 @@ bool IsStartup(const std::string& path) {
         // Shortcuts in the Startup folders.
         for (const ModMain::StartupFolder& folder : ModMain::StartupFolders()) {
             for (const std::string& file : ModGeneral::FolderFiles(folder.Path)) {
-                const std::string target = ModMain::GetShortcutTarget(folder.Path + "\\" + file);
-                if (folder.AllUsers ? target == path : qov::LCase(target) == wanted) return true;
+                if (qov::LCase(ModMain::GetShortcutTarget(folder.Path + "\\" + file)) == wanted) return true;
             }
         }
         return false;

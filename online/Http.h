@@ -15,8 +15,9 @@
 namespace ModMain {
 // `value` as it goes into a query string: every byte a standard decoder would
 // change or a request line cannot carry raw is percent-encoded with upper-case
-// digits: control characters, blank, the double quote, "#", "%", "&", "+", backslash and every
-// byte from 0x7F up. Every other byte stays as it is ("|", "{amp}", "/").
+// digits: control characters, blank, the double quote, "#", "%", "&", "+",
+// backslash and every byte from 0x7F up. Every other byte stays as it is
+// ("|", "{amp}", "/").
 std::string UrlValueEncoded(const std::string& value);
 
 // `url` as it goes on the wire: control characters (CR and LF among them),

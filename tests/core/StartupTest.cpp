@@ -320,6 +320,10 @@ TEST(Main, ReadsAlternateConnectionTrimmedAndRecordsThePath) {
         AlternateConnection = false;
         EXPECT_TRUE(Main()) << "start-up goes on to the main form";
         EXPECT_EQ(AlternateConnection, c.on) << c.value;
+        // Each start-up here stands for a program of its own: the next must
+        // not meet this one's single-instance mutex.
+        if (InstanceMutex) CloseHandle(InstanceMutex);
+        InstanceMutex = nullptr;
     }
     RegistryRoot = HKEY_LOCAL_MACHINE;
     RegistryKey = qov::kProductKey;

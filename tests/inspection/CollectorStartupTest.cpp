@@ -232,8 +232,9 @@ TEST_F(StartupCollector, TheShellsStartupFoldersOfCurrentWindowsAreWalked) {
               sorted({{user + "\\qovtest_user_agent.exe", "startup(5)", ""}, {userTool, "startup(5)", ""}}));
     EXPECT_GE(ModMain::StartupCount, before + 4);
     EXPECT_TRUE(ModLocations::IsStartup(userTool));
-    EXPECT_TRUE(ModLocations::IsStartup(qov::LCase(userTool))) << "a user's folder compares in any case";
     EXPECT_TRUE(ModLocations::IsStartup(commonTool));
+    for (const std::string& tool : {userTool, commonTool})
+        EXPECT_TRUE(ModLocations::IsStartup(qov::LCase(tool))) << "paths compare in any case";
 }
 
 }  // namespace
