@@ -9,6 +9,7 @@
 #include "inspection/ModLocations.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/HasherBinding.h"
+#include "profiling/VersionResource.h"
 #include "profiling/clsCrc.h"
 #include "ui/Panels.h"
 #include "ui/frmA.h"
@@ -60,9 +61,7 @@ long GetFileVersionInformation(const std::string& path, VersionRecord& record) {
         if (translation.empty()) return;
         for (size_t i = 0; i < kVersionNames.size(); ++i) {
             const std::string key = "\\StringFileInfo\\" + translation + "\\" + kVersionNames[i];
-            void* value = nullptr;
-            UINT length = 0;
-            if (!VerQueryValueA(block.data(), key.c_str(), &value, &length)) return;
+            if (!VersionResource::Find(block, key).Found) return;
             record.Value[i] = FileRoutines::QueryVersionString(key, block);
         }
         result = 1;

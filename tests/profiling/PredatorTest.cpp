@@ -9,6 +9,7 @@
 #include "online/Http.h"
 #include "profiling/HasherBinding.h"
 #include "profiling/clsPredator.h"
+#include "support/CraftedVersion.h"
 
 using predatortest::kScanId;
 using predatortest::PredatorTest;
@@ -227,6 +228,30 @@ TEST_F(PredatorTest, ExcludedAndUnresolvablePathsAreDropped) {
     EXPECT_EQ(Occurrences(ModMain::BHOString, "|||"), 1u);
     EXPECT_EQ(ModMain::BHOString.find("safe.exe"), std::string::npos);
     EXPECT_EQ(Occurrences(ModMain::HashString, "\r\n"), 1u);
+}
+
+TEST_F(PredatorTest, CraftedVersionResourcesNeitherEndTheScanNorHideTheirFiles) {
+    // Every gathered file passes the company-name exclusion, which reads its
+    // version information: the crafted ones are profiled like any other file.
+    clsPredator predator;
+    std::vector<std::string> names;
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        if (c.Bytes.empty()) continue;  // a zero-byte file has no MD5 text
+        names.push_back("v" + std::to_string(names.size()) + ".dll");
+        predator.Add_File(Write("crafted\\" + names.back(), c.Bytes), "bho", kClsid);
+    }
+
+    predator.PrepareData();
+
+    ASSERT_EQ(predator.GetMasterCount(), static_cast<long>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const FileProfile& profile = predator.Profiles()[i];
+        EXPECT_EQ(profile.Hashes.MD5.size(), 32u) << names[i];
+        EXPECT_EQ(profile.Hashes.MD5.find('\0'), std::string::npos) << names[i];
+        EXPECT_NE(ModMain::HashString.find(profile.Hashes.MD5), std::string::npos) << names[i];
+        EXPECT_NE(ModMain::BHOString.find("|" + names[i] + "|"), std::string::npos) << names[i];
+    }
+    EXPECT_EQ(Occurrences(ModMain::HashString, "\r\n"), names.size());
 }
 
 TEST_F(PredatorTest, AudstubGetsReportLinesButNoDigests) {

@@ -3,6 +3,7 @@
 // panel as it was.
 #include <gtest/gtest.h>
 
+#include "support/CraftedVersion.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 #include "ui/ResearchPanel.h"
@@ -54,4 +55,16 @@ TEST_F(ResearchPanelForm, FileGoneSinceItWasChosenLeavesThePanelAsItWas) {
     EXPECT_EQ(form->Text("txtmd5").size(), 32u);
     ASSERT_EQ(form->ListBox("lFile").Count(), 1);
     EXPECT_EQ(form->ListBox("lFile").Item(0), "ADVAPI32.DLL");
+}
+
+TEST_F(ResearchPanelForm, CraftedVersionResourceShowsTheFileWithoutVersion) {
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        if (c.Name != "data entry outside the image" && c.Name != "block length 0xFFFF") continue;
+        const std::string file = dir.Write("crafted.dll", c.Bytes);
+        ResearchPanel::LoadFileResource(file);
+        EXPECT_EQ(form->Text("txtco"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtver"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtfn"), "crafted.dll") << c.Name;
+        EXPECT_EQ(form->Text("txtmd5").size(), 32u) << c.Name;
+    }
 }
