@@ -1,5 +1,7 @@
 #include "core/Registry.h"
 
+#include "platform/Seams.h"
+
 namespace ModMain {
 namespace {
 
@@ -112,12 +114,14 @@ std::string CreateRegistryKey(const std::string& subKey) {
     Key key;
     DWORD disposition = 0;
     std::string path = RegistryKey + "\\" + subKey;
+    if (seams::RegistryWrite(RegistryRoot, path) != ERROR_SUCCESS) return "";
     LONG rc = RegCreateKeyExA(RegistryRoot, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kAll, nullptr,
                               &key.h, &disposition);
     return rc == ERROR_SUCCESS ? "0" : "";
 }
 
 bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD type) {
+    if (seams::RegistryWrite(RegistryRoot, RegistryKey) != ERROR_SUCCESS) return false;
     Key key;
     if (OpenCurrent(kWrite, key) != ERROR_SUCCESS) return false;
     LONG rc = ERROR_SUCCESS;
@@ -160,6 +164,7 @@ bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD
 }
 
 LONG DeleteRegistryValue(const std::string& name) {
+    if (LONG refused = seams::RegistryWrite(RegistryRoot, RegistryKey); refused != ERROR_SUCCESS) return refused;
     Key key;
     LONG rc = RegOpenKeyExA(RegistryRoot, RegistryKey.c_str(), 0, kAll, &key.h);
     if (rc != ERROR_SUCCESS) return rc;

@@ -39,9 +39,10 @@ const char* const kModuleExtensions[] = {".DLL", ".EXE", ".OCX"};
 // separator is carried into the next piece; this many bytes at most.
 constexpr size_t kMaxCarry = 4096;
 
-// lblkrunning's colours: ticked, not ticked.
-constexpr long kRunningColor = 0x2FA7EF;
-constexpr long kNotRunningColor = 0x5E4E57;
+// lblkrunning's colours: ticked, not ticked. Both dark enough to read on the
+// panel's light skin.
+constexpr long kRunningColor = RGB(153, 84, 0);
+constexpr long kNotRunningColor = RGB(87, 78, 94);
 
 constexpr int kHourglass = 11;
 constexpr int kArrow = 1;

@@ -454,6 +454,40 @@ TEST_F(PredatorTest, ShowsItsProgressInOrder) {
     EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "TimerPause.Enabled=0"), 0);
 }
 
+// Resolving the gathered paths yields to the message loop as it goes: a
+// message waiting when the scan's data is prepared is served during that
+// step, not only once the files are read afterwards.
+TEST_F(PredatorTest, NormalizingYieldsToTheMessageLoop) {
+    static std::vector<std::string>* events = nullptr;
+    events = &form.events;
+    WNDCLASSA type{};
+    type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP) events->push_back("message served");
+        return DefWindowProcA(window, message, wParam, lParam);
+    };
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "QOV_YieldProbe";
+    RegisterClassA(&type);
+    HWND probe = CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance,
+                                 nullptr);
+    ASSERT_NE(probe, nullptr);
+    const std::string file = Write("bar.dll", "abc");
+    clsPredator predator;
+    predator.Add_File(file, "bho", kClsid);
+    PostMessageA(probe, WM_APP, 0, 0);
+
+    predator.PrepareData();
+
+    std::string missing;
+    EXPECT_TRUE(InOrder(form.events,
+                        {"Label1=Normalizing File Data...", "message served", "Label1=Gathing File Data..."},
+                        missing))
+        << missing;
+    DestroyWindow(probe);
+    UnregisterClassA(type.lpszClassName, type.hInstance);
+    events = nullptr;
+}
+
 TEST_F(PredatorTest, AnEmptyListStillRunsTheThreeUploads) {
     ModMain::SilentMode = false;
     // What the texts hold is sent.
