@@ -9,10 +9,14 @@
 namespace modErrorHandler {
 
 void SendErrorReport(const std::string& message) {
-    // The message goes into the query as it is; its CR and LF leave as %0D and
-    // %0A, as in every request.
-    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kClientError) + "?v1=QOV30&ec=0&et=" + message +
-                                               " & av=" + qov::App::VersionText() + "&os=" + ModMain::OSName),
+    // Each value is encoded as in every request (the message's CR and LF leave
+    // as %0D and %0A); the blanks around " & av=" belong to the query as the
+    // service has always received it.
+    using ModMain::UrlValueEncoded;
+    ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kClientError) +
+                                               "?v1=QOV30&ec=0&et=" + UrlValueEncoded(message) + " & av=" +
+                                               UrlValueEncoded(qov::App::VersionText()) +
+                                               "&os=" + UrlValueEncoded(ModMain::OSName)),
                              false);
     ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kErrorUpload) + "?query_string="), true);
 }

@@ -27,7 +27,7 @@ constexpr size_t kPayloadFlush = 1500;
 void SendContextPayload(std::string payload) {
     if (!payload.empty() && payload.back() == '|') payload.pop_back();
     payload = ModGeneral::UploadVariableReplace(payload);
-    ModGeneral::SendInetData(seams::ServiceUrl("/new_analyze/analyze_processes.php?query_string=" + payload), false);
+    ModGeneral::SendInetData(ServicePath::Url(ServicePath::kProcesses, {{"query_string", payload}}), false);
 }
 
 }  // namespace
@@ -40,9 +40,11 @@ std::string InstanceMutexName(int osCode) {
         case 4:
             return "_QOV_Delmaro_Technologies";
         case 5:
-            // Two backslashes, as the program has always named it; the
-            // previous-instance test guards where this name is refused.
-            return "Global\\\\_QOV_Delmaro_Technologies";
+            // One name for every session of the machine. The "Global\" prefix
+            // is the only backslash an object name may hold: with a second
+            // one the system refuses the name, no mutex is made, and copies
+            // started from two folders run at once on the same settings.
+            return "Global\\_QOV_Delmaro_Technologies";
         default:
             return "";
     }
@@ -152,8 +154,7 @@ bool ContextMenuScan() {
     if (!payload.empty()) trap.Do([&] { SendContextPayload(payload); });
     trap.Do([&] {
         ModGeneral::ShellExecuteOpen(
-            seams::ServiceUrl("/spyware/results/new_results.php?uniqueid=" + UniqueID + "&mi=" + MachineHash), "Open",
-            "", "", 0);
+            ServicePath::Url(ServicePath::kResults, {{"uniqueid", UniqueID}, {"mi", MachineHash}}), "Open", "", "", 0);
     });
     return true;
 }

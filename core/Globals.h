@@ -17,7 +17,7 @@ namespace ModMain {
 extern clsPredator* Predator;
 
 // Category upload texts: runs of "|"-separated records, appended by the
-// profile list, sent by the uploads, never cleared while the program runs.
+// profile list, sent by the uploads, emptied when a scan starts.
 extern std::string ProcessString;
 extern std::string LSPString;
 extern std::string BHOString;
@@ -50,7 +50,7 @@ extern bool AlternateConnection;            // "Alternate Connection" = "1": no 
 extern std::vector<std::string> EnvFolders;  // folders named by the environment, each ending "\"
 extern std::string System32Folder;           // %SystemRoot% & "\system32\"
 extern bool FilterEnabled;                   // "Filter" = "1"
-extern std::string AllUsersStartupFolder;    // all-users Startup folder the autostart walk found
+extern std::string AllUsersStartupFolder;    // first all users' Startup folder the autostart walk found
 extern std::string UserStartupFolder;        // last per-user Startup folder the autostart walk found
 extern std::vector<std::string> MD5Cache;    // known-good digests; always ends with one empty slot
 
@@ -64,7 +64,7 @@ extern int OSCode;
 extern std::string OSName;
 
 // Scan state.
-extern std::string UniqueID;       // scan id from the service; "" until obtained
+extern std::string UniqueID;       // the current scan's id from the service; "" until the scan obtains it
 extern std::string MachineHash;    // machine id (MD5 text)
 extern bool CancelScan;            // set by the cancel links, tested between steps
 extern bool AuthorizeFileUpload;   // the service asked for sample files

@@ -12,6 +12,7 @@
 #include "core/TextUtil.h"
 #include "inspection/Collectors.h"
 #include "inspection/CollectorsCommon.h"
+#include "inspection/StartupFolders.h"
 
 namespace ModMain {
 namespace {
@@ -42,13 +43,11 @@ struct FolderKind {
     bool showsFileName;  // the caption names the listed file rather than its target
     bool yields;
 };
-// The all-users Startup folder (k = 4).
-constexpr const char* kAllUsersStartup = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
+// The folders themselves come from StartupFolders(): the shell's folders of
+// all users and of the user, and the fixed ones of older Windows versions.
+// All users' folders (k = 4).
 constexpr FolderKind kAllUsers = {"startup(4)", false, false};
-// Per-user Startup folders (k = 5): this folder under each sub-folder of the
-// first profile root that exists.
-constexpr const char* kProfileRoots[] = {"C:\\Documents and Settings", "C:\\Windows"};
-constexpr const char* kUserStartup = "\\Start Menu\\Programs\\Startup";
+// Per-user folders (k = 5).
 constexpr FolderKind kPerUser = {"startup(5)", true, true};
 
 // The files a Startup folder lists: the scan's executable kinds, and the
@@ -135,23 +134,21 @@ void GetStartup() {
         }
     }
 
-    trap.Do([&] {
-        if (!DirExist(kAllUsersStartup)) return;
-        AllUsersStartupFolder = kAllUsersStartup;
-        FileStartupFolder(trap, kAllUsersStartup, kAllUsers);
-    });
-
-    trap.Do([&] {
-        const auto root = std::find_if(std::begin(kProfileRoots), std::end(kProfileRoots),
-                                       [](const char* folder) { return DirExist(folder); });
-        if (root == std::end(kProfileRoots)) return;
-        for (const std::string& profile : ModGeneral::FolderSubfolders(*root)) {
-            const std::string folder = profile + kUserStartup;
-            if (!DirExist(folder)) continue;
-            UserStartupFolder = folder;
-            FileStartupFolder(trap, folder, kPerUser);
-        }
-    });
+    std::vector<StartupFolder> folders;
+    trap.Do([&] { folders = StartupFolders(); });
+    bool allUsersNamed = false;
+    for (const StartupFolder& folder : folders) {
+        trap.Do([&] {
+            // The request for the scan id names the first all users' folder
+            // and the last user's folder the walk found.
+            if (folder.AllUsers && !allUsersNamed) {
+                AllUsersStartupFolder = folder.Path;
+                allUsersNamed = true;
+            }
+            if (!folder.AllUsers) UserStartupFolder = folder.Path;
+            FileStartupFolder(trap, folder.Path, folder.AllUsers ? kAllUsers : kPerUser);
+        });
+    }
 }
 
 }  // namespace ModMain

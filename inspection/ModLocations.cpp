@@ -10,6 +10,7 @@
 #include "core/Registry.h"
 #include "core/TextUtil.h"
 #include "inspection/CollectorsCommon.h"
+#include "inspection/StartupFolders.h"
 #include "inspection/clsRunProc.h"
 
 namespace ModLocations {
@@ -43,11 +44,9 @@ const StartupPlace kStartupPlaces[] = {
     {HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce", false, "bcdegaR"},
 };
 
-// The Startup folder of all users (compared as both texts stand), then the
-// folders whose subfolders hold per-user Startup folders (compared in any case).
-const char* const kAllUsersStartup = "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\Startup";
-const char* const kProfileFolders[] = {"C:\\Documents and Settings", "C:\\Windows"};
-const char* const kProfileStartup = "\\Start Menu\\Programs\\Startup";
+// The Startup folders are those the autostart collector walks
+// (StartupFolders), each once; a shortcut's target is compared in any case
+// (all users' folder was always also walked as a profile's, in any case).
 
 // Browser helper objects, machine-wide then per-user; their servers are read
 // from HKCR "CLSID\<subkey>\InprocServer32".
@@ -151,23 +150,10 @@ bool IsStartup(const std::string& path) {
         }
 
         // Shortcuts in the Startup folders.
-        if (ModMain::DirExist(kAllUsersStartup)) {
-            for (const std::string& file : ModGeneral::FolderFiles(kAllUsersStartup))
-                if (ModMain::GetShortcutTarget(std::string(kAllUsersStartup) + "\\" + file) == path) return true;
-        }
-        std::string profiles;
-        for (const char* folder : kProfileFolders) {
-            if (ModMain::DirExist(folder)) {
-                profiles = folder;
-                break;
+        for (const ModMain::StartupFolder& folder : ModMain::StartupFolders()) {
+            for (const std::string& file : ModGeneral::FolderFiles(folder.Path)) {
+                if (qov::LCase(ModMain::GetShortcutTarget(folder.Path + "\\" + file)) == wanted) return true;
             }
-        }
-        if (profiles.empty()) return false;
-        for (const std::string& profile : ModGeneral::FolderSubfolders(profiles)) {
-            const std::string startup = profile + kProfileStartup;
-            if (!ModMain::DirExist(startup)) continue;
-            for (const std::string& file : ModGeneral::FolderFiles(startup))
-                if (qov::LCase(ModMain::GetShortcutTarget(startup + "\\" + file)) == wanted) return true;
         }
         return false;
     });

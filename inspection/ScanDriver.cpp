@@ -7,6 +7,7 @@
 #include "core/FormStatus.h"
 #include "inspection/ProgramFiles.h"
 #include "inspection/clsRunProc.h"
+#include "online/ScanIds.h"
 #include "online/Uploads.h"
 
 namespace qov {
@@ -46,6 +47,21 @@ constexpr int kArrow = 1;
 
 void LSPCheckForScan() { ModGeneral::LSPCheck(false); }
 
+// What a scan reports is what this scan found: nothing of an earlier scan in
+// the same run is sent again, under this scan's id or any other.
+void ForgetEarlierScan() {
+    for (std::string* text : {&ProcessString, &LSPString, &BHOString, &ActiveXString, &ShellExtString,
+                              &DistributionString, &ToolbarString, &StartupString, &HashString, &PropertyString})
+        text->clear();
+    for (long* counter : {&ActiveXCount, &BHOCount, &ToolbarCount, &ShellExtCount, &StartupCount, &LSPCount,
+                          &UninstallCount, &DistributionCount, &HijackerCount})
+        *counter = 0;
+    UninstallCollection.clear();
+    HijackerCollection.clear();
+    // The next id is this scan's own; until then no request carries the last one.
+    UniqueID.clear();
+}
+
 }  // namespace
 
 const ScanStep kScanSteps[kScanStepCount] = {
@@ -80,10 +96,7 @@ void StartGathering() {
     qov::ErrorTrap trap(kModule, "StartGathering");
     qov::FormStatus& form = qov::Status();
     trap.Do([&] { CancelScan = false; });
-    trap.Do([&] {
-        UninstallCollection.clear();
-        HijackerCollection.clear();
-    });
+    trap.Do([&] { ForgetEarlierScan(); });
     trap.Do([&] { qov::Summary().ResetQOVScanListViewHeaders(); });
     trap.Do([&] { qov::DoEvents(); });
     trap.Do([&] { GetPRocesses(); });
@@ -102,6 +115,11 @@ void StartGathering() {
     }
 
     trap.Do([&] { EnumerateProgramFiles(); });
+    // One id for the whole scan, asked before its first record is filed (the
+    // profile list files them next) and after the autostart walk has found
+    // the Startup folders the request names. Every record, upload, results
+    // page, sample folder, removal request and notice of the scan carries it.
+    trap.Do([&] { ModGeneral::GetID(0); });
     trap.Do([&] {
         form.ShowStatus(kLabelTask, "");
         form.ShowStatus(kLabelDetail, kComparingNotice);

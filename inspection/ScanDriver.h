@@ -42,9 +42,11 @@ extern const ScanStep kScanSteps[kScanStepCount];
 // The last text of the inspection in "Label2", while the findings go out.
 inline constexpr const char* kComparingNotice = "QOV is now comparing anonymous malware information with Quendrix...";
 
-// The whole inspection: clears CancelScan, renews the record collections,
-// resets the summary, lists the processes, runs the registry steps while
-// CancelScan stays clear, walks the program folders.
+// The whole inspection: clears CancelScan, forgets what an earlier scan of the
+// run found (category texts, digest and property lines, record collections,
+// found-item counters, the scan id), resets the summary, lists the processes,
+// runs the registry steps while CancelScan stays clear, walks the program
+// folders, and asks the service for this scan's id (UniqueID).
 void StartGathering();
 // Hands every running process's files to the profile list (tag "running").
 void GetPRocesses();

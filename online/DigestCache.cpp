@@ -12,6 +12,12 @@
 namespace {
 
 std::string CacheFile() { return qov::App::Path() + "\\cache.md5"; }
+// The new cache is written here first, beside the old one (same volume, so
+// the replacement is a rename).
+std::string PendingCacheFile() { return CacheFile() + ".tmp"; }
+
+// Bytes a save may write before it fails as a full disk; tests set it.
+size_t g_writeLimit = static_cast<size_t>(-1);
 
 bool IsFile(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
@@ -119,16 +125,35 @@ void SaveLocalmd5Cache() {
         for (size_t i = 0; i + 1 < cache.size(); ++i) content += cache[i] + "\r\n";
     });
     trap.Do([&] {
-        // Only a file that could be opened is replaced; otherwise the old one stays.
-        FileHandle file;
-        file.h = CreateFileA(CacheFile().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file.h == INVALID_HANDLE_VALUE) qov::RaiseFileError(GetLastError());
-        DWORD written = 0;
-        if (!content.empty() &&
-            (!WriteFile(file.h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) ||
-             written != content.size()))
-            qov::Raise(qov::errDeviceIO);
+        // The old cache is replaced only by a complete new one: a save that
+        // fails part-way (a full disk, a file held by another program) leaves
+        // the old file as it was and no pending file behind.
+        const std::string pending = PendingCacheFile();
+        bool complete = false;
+        DWORD error = ERROR_SUCCESS;
+        {
+            FileHandle file;
+            file.h = CreateFileA(pending.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+            if (file.h == INVALID_HANDLE_VALUE) qov::RaiseFileError(GetLastError());
+            const size_t allowed = content.size() < g_writeLimit ? content.size() : g_writeLimit;
+            DWORD written = 0;
+            if (allowed > 0 && !WriteFile(file.h, content.data(), static_cast<DWORD>(allowed), &written, nullptr))
+                error = GetLastError();
+            else if (written != content.size())
+                error = ERROR_DISK_FULL;  // a short write: the volume is full
+            else
+                complete = true;
+        }
+        if (complete && !MoveFileExA(pending.c_str(), CacheFile().c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error = GetLastError();
+            complete = false;
+        }
+        if (!complete) {
+            DeleteFileA(pending.c_str());
+            qov::RaiseFileError(error);
+        }
     });
 }
 
@@ -147,6 +172,8 @@ bool CheckMD5Cache(const std::string& md5) {
     });
     return found;
 }
+
+void SetCacheWriteLimitForTest(size_t bytes) { g_writeLimit = bytes; }
 
 void CheckAddCache(const std::string& md5) {
     qov::ErrorTrap trap("ModGeneral", "CheckAddCache");

@@ -4,6 +4,7 @@
 // with such a digest is not asked about again.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace ModGeneral {
@@ -11,11 +12,17 @@ namespace ModGeneral {
 // Replaces the cache with the digests of "cache.md5" (empty when the file is
 // absent, or held by another program so that it cannot be read).
 void LoadLocalmd5Cache();
-// Writes the cache to "cache.md5", one digest and CR LF each, replacing the file.
+// Writes the cache to "cache.md5", one digest and CR LF each: into
+// "cache.md5.tmp" beside it first, which replaces the file only once it is
+// complete. A failed save leaves the old file as it was.
 void SaveLocalmd5Cache();
 // True when the text is stored (exact comparison, case counts).
 bool CheckMD5Cache(const std::string& md5);
 // Stores the text unless it is stored already.
 void CheckAddCache(const std::string& md5);
+
+// Tests: a save writes at most `bytes` bytes and then fails as a full disk
+// does; SIZE_MAX (the default) lifts the limit.
+void SetCacheWriteLimitForTest(size_t bytes);
 
 }  // namespace ModGeneral

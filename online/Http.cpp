@@ -24,32 +24,50 @@ constexpr long kErrTransferTimeout = 35761;
 namespace ModMain {
 
 // The values in a service URL come from the machine being inspected: registry
-// data, version information, file names. They go out as the service has
-// always received them, except for the bytes a request line cannot carry raw,
-// which are percent-encoded here so the service decodes the very text that
-// was meant:
-// - CR, LF and the other control characters: raw, a line break would end the
+// data, version information, file names, the user's e-mail. The service reads
+// them through a standard query-string decoder, so every byte that decoder
+// would change goes out encoded: "%" (else "%41" arrives as "A"), "+" (else a
+// blank), "&" and "#" (else the value is cut), and the bytes from 0x80 up.
+// The bytes a request line cannot carry raw are encoded as well:
+// - CR, LF and the other control characters: a line break would end the
 //   request line and let the value add header lines of its own;
-// - blanks: they would split the request line (%20 is what WinINet would put
-//   on the wire for them anyway);
+// - blanks: they would split the request line;
 // - backslashes: left to WinINet, each one reaches the service as "/", and
 //   the paths in the records are mostly backslashes. WinINet's own rewriting
 //   of an URL full of blanks and backslashes also costs tens of milliseconds a
-//   request under Wine, growing through a scan, where an encoded URL costs
-//   about two.
+//   request under Wine, where an encoded URL costs about two.
+// The rest ("|", "{", "/", letters, digits) stays readable: the records are
+// "|"-separated and long, and encoding them would triple their length.
+namespace {
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendEscaped(std::string& wire, unsigned char b) {
+    wire += '%';
+    wire += kHex[b >> 4];
+    wire += kHex[b & 0xF];
+}
+}  // namespace
+
+std::string UrlValueEncoded(const std::string& value) {
+    std::string wire;
+    wire.reserve(value.size() + value.size() / 4);
+    for (char c : value) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F || c == '"' || c == '#' || c == '%' || c == '&' || c == '+' || c == '\\')
+            AppendEscaped(wire, b);
+        else
+            wire += c;
+    }
+    return wire;
+}
+
 std::string UrlBytesEscaped(const std::string& url) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string wire;
     wire.reserve(url.size() + url.size() / 4);
     for (char c : url) {
         const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') {
-            wire += '%';
-            wire += kHex[b >> 4];
-            wire += kHex[b & 0xF];
-        } else {
-            wire += c;
-        }
+        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') AppendEscaped(wire, b);
+        else wire += c;
     }
     return wire;
 }
@@ -120,7 +138,7 @@ std::string Url(const std::string& path, std::initializer_list<std::pair<const c
         target += separator;
         target += key;
         target += '=';
-        target += value;
+        target += ModMain::UrlValueEncoded(value);
         separator = '&';
     }
     return seams::ServiceUrl(target);

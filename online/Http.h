@@ -1,9 +1,10 @@
 // The one way the program talks HTTP to the analysis service: a plain GET of an
 // absolute URL through WinINet, the whole body back as ANSI text, "" on any failure.
 //
-// Values go into query strings as they are, except the bytes a request line
-// cannot carry raw (see UrlBytesEscaped), whatever their source, so no value
-// can split a request and the service decodes the text that was meant. The
+// Every value is percent-encoded where it is placed into a query string
+// (UrlValueEncoded; ServicePath::Url does it for its pairs), so a standard
+// query-string decoder on the server gives back the very text that was meant,
+// whatever its bytes; the "?", "&" and "=" between the pairs stay raw. The
 // category upload batches are also made safe by UploadVariableReplace.
 #pragma once
 
@@ -12,9 +13,17 @@
 #include <utility>
 
 namespace ModMain {
+// `value` as it goes into a query string: every byte a standard decoder would
+// change or a request line cannot carry raw is percent-encoded with upper-case
+// digits: control characters, blank, the double quote, "#", "%", "&", "+",
+// backslash and every byte from 0x7F up. Every other byte stays as it is
+// ("|", "{amp}", "/").
+std::string UrlValueEncoded(const std::string& value);
+
 // `url` as it goes on the wire: control characters (CR and LF among them),
 // blanks and backslashes percent-encoded ("%0D", "%20", "%5C"); every other
-// byte as it is.
+// byte as it is. A URL whose values were encoded passes unchanged; this keeps
+// any text outside them from splitting the request line.
 std::string UrlBytesEscaped(const std::string& url);
 
 // Fetches `url` (agent "VB OpenUrl", never from the cache, the system's proxy
@@ -85,7 +94,8 @@ inline constexpr const char* kIpEcho = "/update/ip_echo.php";
 inline constexpr const char* kHome = "/";
 
 // The service URL of `path` with `query` joined as key=value pairs by "&" in the
-// given order, nothing escaped: Url(kWantedFiles, {{"uniqueid", id}}).
+// given order, each value passed through UrlValueEncoded:
+// Url(kWantedFiles, {{"uniqueid", id}}).
 std::string Url(const std::string& path,
                 std::initializer_list<std::pair<const char*, std::string>> query = {});
 }  // namespace ServicePath

@@ -45,7 +45,7 @@ std::vector<std::string> Split(const std::string& text, const std::string& delim
 // characters that would split or cut the query blanked) and empties it.
 void Flush(std::string& batch, const char* path, const char* key) {
     if (!batch.empty() && batch.back() == '|') batch.pop_back();
-    SendInetData(seams::ServiceUrl(std::string(path) + "?" + key + "=" + UploadVariableReplace(batch)), false);
+    SendInetData(ServicePath::Url(path, {{key, UploadVariableReplace(batch)}}), false);
     batch.clear();
 }
 
@@ -171,8 +171,10 @@ void Turn(const char* caption, Sender sender) {
 void UploadData() {
     using ModMain::UniqueID;
     qov::ErrorTrap trap("ModGeneral", "UploadData");
+    // The scan asked for its id before it filed its first record; only an
+    // upload without one asks here, so every record of a scan carries one id.
     trap.Do([&] {
-        if (!ModMain::CancelScan) GetID(0);
+        if (!ModMain::CancelScan && UniqueID.empty()) GetID(0);
     });
     if (UniqueID.empty()) {
         trap.Do([&] {
@@ -202,8 +204,7 @@ void UploadData() {
     });
     if (ModMain::SilentMode) return;
     trap.Do([&] {
-        OpenBrowser(seams::ServiceUrl(std::string(ServicePath::kResults) + "?uniqueid=" + UniqueID + "&mi=" + machine),
-                    nullptr);
+        OpenBrowser(ServicePath::Url(ServicePath::kResults, {{"uniqueid", UniqueID}, {"mi", machine}}), nullptr);
     });
     trap.Do([&] { ModMain::Wait(1); });
     trap.Do([&] { SendInetDataFTP(ServicePath::Url(ServicePath::kWantedFiles, {{"uniqueid", UniqueID}})); });

@@ -19,8 +19,8 @@ namespace ModGeneral {
 // Batches are sent once they pass this many characters.
 inline constexpr size_t kBatchLimit = 1500;
 
-// The whole upload of one scan: a new scan id (unless cancelled; without one
-// the user is told and nothing is sent), every category sender in turn while
+// The whole upload of one scan: the scan's id, asked here only when the scan
+// has none (unless cancelled; without one the user is told and nothing is sent), every category sender in turn while
 // CancelScan stays clear, the machine id, then (unless silent) the results
 // page and the wanted-files list.
 void UploadData();

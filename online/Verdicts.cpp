@@ -52,7 +52,7 @@ void UploadSingleProcess(const std::string& path) {
                         "|" + std::to_string(SafeFileLen(real)) + "|" + GetCompanyName(real) + "|";
     });
     trap.Do([&] {
-        SendInetData(seams::ServiceUrl(std::string(ServicePath::kProcesses) + "?query_string=" + ScratchRecord), false);
+        SendInetData(ServicePath::Url(ServicePath::kProcesses, {{"query_string", ScratchRecord}}), false);
     });
 }
 

@@ -9,7 +9,6 @@
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
-#include "online/ScanIds.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/clsPredator.h"
 
@@ -93,9 +92,7 @@ void clsPredator::Add_Hash_String(long Master_Array_Index) {
 }
 
 void clsPredator::Add_Section_Array(long Master_Array_Index, const std::string& Section) {
-    // Every record carries the scan id; the first record of a scan asks for one.
-    if (ModMain::UniqueID.empty()) ModGeneral::GetID(0);
-
+    // Every record carries the id the scan obtained before its first record.
     qov::ErrorTrap trap("clsPredator", "Add_Section_Array");
     trap.Do([&] {
         const CategoryReport* report = ReportFor(Section);

@@ -844,9 +844,8 @@ void frmA::Load() {
     trap.Do([&] {
         if (Text("Text1").empty()) return;
         ScanPanel::DoScanButton();
-        ModGeneral::SendInetData(seams::ServiceUrl(std::string(ServicePath::kScheduleNotify) + "?unique_id=" + UniqueID +
-                                                   "&email=" + Text("Text1")),
-                                 false);
+        ModGeneral::SendInetData(
+            ServicePath::Url(ServicePath::kScheduleNotify, {{"unique_id", UniqueID}, {"email", Text("Text1")}}), false);
     });
     // In either case the silent start ends here; no window stays.
     EndProgram();

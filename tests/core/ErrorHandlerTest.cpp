@@ -86,9 +86,9 @@ TEST_F(ErrorFixture, ReportsReachTheServiceWithLineBreaksEscaped) {
     modErrorHandler::HandleError(53, "a&b\r\nHost: evil", 0, "Modmain", "P", outcome);
     auto lines = service.RequestLines();
     ASSERT_EQ(lines.size(), 2u);
-    // The text is unencoded except CR and LF; WinINet writes blanks as %20.
+    // The text is one value: its "&", CR, LF and blanks go out encoded.
     EXPECT_EQ(lines[0],
-              "GET /update/client_error.php?v1=QOV30&ec=0&et=Error%20[%2053%20]:%20%20a&b%0D%0AHost:%20evil%0D%0A"
+              "GET /update/client_error.php?v1=QOV30&ec=0&et=Error%20[%2053%20]:%20%20a%26b%0D%0AHost:%20evil%0D%0A"
               "Location:%20%20Procedure%20(%20P%20)%20-%20Module%20(%20Modmain%20)%20&%20av=3.0.12&os=XP HTTP/1.1");
     EXPECT_EQ(lines[1], "GET /update/qov_upload.php?query_string= HTTP/1.1");
 }

@@ -210,11 +210,21 @@ TEST_F(ContextMenuFixture, NoFileListMeansNormalStart) {
     EXPECT_TRUE(seams.opens.empty());
 }
 
-TEST(InstanceMutexName, ByWindowsVersion) {
+TEST(InstanceMutexName, ByWindowsVersionAndOneTheSystemAccepts) {
     EXPECT_EQ(InstanceMutexName(0), "");
     EXPECT_EQ(InstanceMutexName(3), "_QOV_Delmaro_Technologies");
     EXPECT_EQ(InstanceMutexName(4), "_QOV_Delmaro_Technologies");
-    EXPECT_EQ(InstanceMutexName(5), "Global\\\\_QOV_Delmaro_Technologies");
+    EXPECT_EQ(InstanceMutexName(5), "Global\\_QOV_Delmaro_Technologies");
+    // Every name is one a mutex can have, and a second opening finds it.
+    for (int code : {1, 3, 4, 5}) {
+        const std::string name = InstanceMutexName(code);
+        HANDLE made = CreateMutexA(nullptr, FALSE, name.c_str());
+        EXPECT_NE(made, nullptr) << name << " error " << GetLastError();
+        HANDLE found = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_NE(found, nullptr) << name;
+        if (found) CloseHandle(found);
+        if (made) CloseHandle(made);
+    }
 }
 
 TEST(Program, StartUpRecordsItsPathAndMakesTheQuarantine) {
@@ -310,6 +320,10 @@ TEST(Main, ReadsAlternateConnectionTrimmedAndRecordsThePath) {
         AlternateConnection = false;
         EXPECT_TRUE(Main()) << "start-up goes on to the main form";
         EXPECT_EQ(AlternateConnection, c.on) << c.value;
+        // Each start-up here stands for a program of its own: the next must
+        // not meet this one's single-instance mutex.
+        if (InstanceMutex) CloseHandle(InstanceMutex);
+        InstanceMutex = nullptr;
     }
     RegistryRoot = HKEY_LOCAL_MACHINE;
     RegistryKey = qov::kProductKey;

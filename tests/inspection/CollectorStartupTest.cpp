@@ -2,6 +2,10 @@
 // and Startup folders: repaired image paths, positions, tags and counts.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlobj.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +13,9 @@
 #include "CollectorTestUtil.h"
 #include "core/Globals.h"
 #include "core/Registry.h"
+#include "core/TextUtil.h"
 #include "inspection/Collectors.h"
+#include "inspection/ModLocations.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -25,6 +31,29 @@ const std::string kRun = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const std::string kRunOnce = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
 const std::string kProfiles = "C:\\Documents and Settings";
 const std::string kStartup = "\\Start Menu\\Programs\\Startup";
+
+// The shell's folder `csidl` ("" when it has none).
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    return SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK ? path : "";
+}
+
+// Files and shortcuts put into folders the test did not make (the prefix's
+// own Startup folders); they go when the test ends.
+struct PlantedFiles {
+    std::vector<std::string> paths;
+    void Add(const std::string& path, const std::string& content) {
+        testsupport::WriteFile(path, content);
+        paths.push_back(path);
+    }
+    void AddShortcut(const std::string& path, const std::string& target) {
+        EXPECT_TRUE(collectortest::WriteShortcut(path, target)) << path;
+        paths.push_back(path);
+    }
+    ~PlantedFiles() {
+        for (const std::string& p : paths) DeleteFileA(p.c_str());
+    }
+};
 
 class StartupCollector : public ::testing::Test {
 protected:
@@ -155,15 +184,57 @@ TEST_F(StartupCollector, StartupFoldersListShortcutsAndExecutablesAndFileTheirTa
 
     EXPECT_EQ(collectortest::FiledUnder(recorder, "startup(4)"),
               (std::vector<Filed>{{allUsers / "direct.exe", "startup(4)", ""}, {tool, "startup(4)", ""}}));
-    // Every profile's Startup folder, the all-users one among them.
-    EXPECT_EQ(collectortest::FiledUnder(recorder, "startup(5)"),
-              (std::vector<Filed>{{allUsers / "direct.exe", "startup(5)", ""},
-                                  {tool, "startup(5)", ""},
-                                  {agent, "startup(5)", ""}}));
-    // Two files listed in the all-users folder, counted again as a profile's, and one of Tester's.
-    EXPECT_EQ(ModMain::StartupCount, RegistryEntries() + 2 + 2 + 1);
-    EXPECT_EQ(ModMain::AllUsersStartupFolder, allUsers.Path());
+    // Every profile's Startup folder but the all-users one, which was walked already.
+    EXPECT_EQ(collectortest::FiledUnder(recorder, "startup(5)"), (std::vector<Filed>{{agent, "startup(5)", ""}}));
+    // Two files listed in the all-users folder and one of Tester's, each counted once.
+    EXPECT_EQ(ModMain::StartupCount, RegistryEntries() + 2 + 1);
+    // The first all users' folder is the shell's; the last user's folder is Tester's.
+    EXPECT_EQ(ModMain::AllUsersStartupFolder, ShellFolder(CSIDL_COMMON_STARTUP));
     EXPECT_EQ(ModMain::UserStartupFolder, tester.Path());
+}
+
+TEST_F(StartupCollector, TheShellsStartupFoldersOfCurrentWindowsAreWalked) {
+    // Where Windows since Vista, and Wine, keep them.
+    const std::string user = ShellFolder(CSIDL_STARTUP);
+    const std::string common = ShellFolder(CSIDL_COMMON_STARTUP);
+    EXPECT_NE(qov::FindNoCase(user, "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"),
+              std::string::npos);
+    EXPECT_EQ(qov::LCase(common), "c:\\programdata\\microsoft\\windows\\start menu\\programs\\startup");
+    const std::string userTool = temp_.Write("user tool.exe", "MZ user");
+    const std::string commonTool = temp_.Write("common tool.exe", "MZ common");
+    PlantedFiles planted;
+    planted.Add(user + "\\qovtest_user_agent.exe", "MZ agent");
+    planted.AddShortcut(user + "\\QovTest User.lnk", userTool);
+    planted.Add(common + "\\qovtest_common_agent.exe", "MZ agent");
+    planted.AddShortcut(common + "\\QovTest Common.lnk", commonTool);
+    proctest::Recorder recorder;
+    const long before = RegistryEntries();
+
+    ModMain::GetStartup();
+
+    auto mine = [&](const char* tag) {
+        std::vector<Filed> found;
+        for (const Filed& f : collectortest::FiledUnder(recorder, tag))
+            if (qov::FindNoCase(std::get<0>(f), "qovtest") != std::string::npos ||
+                qov::FindNoCase(std::get<0>(f), " tool.exe") != std::string::npos)
+                found.push_back(f);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    // Each file once, under its folder's kind; a shortcut as its target.
+    auto sorted = [](std::vector<Filed> filed) {
+        std::sort(filed.begin(), filed.end());
+        return filed;
+    };
+    EXPECT_EQ(mine("startup(4)"),
+              sorted({{common + "\\qovtest_common_agent.exe", "startup(4)", ""}, {commonTool, "startup(4)", ""}}));
+    EXPECT_EQ(mine("startup(5)"),
+              sorted({{user + "\\qovtest_user_agent.exe", "startup(5)", ""}, {userTool, "startup(5)", ""}}));
+    EXPECT_GE(ModMain::StartupCount, before + 4);
+    EXPECT_TRUE(ModLocations::IsStartup(userTool));
+    EXPECT_TRUE(ModLocations::IsStartup(commonTool));
+    for (const std::string& tool : {userTool, commonTool})
+        EXPECT_TRUE(ModLocations::IsStartup(qov::LCase(tool))) << "paths compare in any case";
 }
 
 }  // namespace

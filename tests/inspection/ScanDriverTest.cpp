@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,49 @@ TEST_F(ScanDriverTest, RunsEveryStepInOrderThenWalksAndHandsOver) {
     // The running processes come first (this test among them).
     ASSERT_FALSE(rec.sections.empty());
     EXPECT_EQ(rec.sections.front(), "running");
+}
+
+// A scan starts clean: nothing an earlier scan of the run filed is sent
+// again, and the scan asks for an id of its own once, after the walk that
+// finds the Startup folders its request names.
+TEST_F(ScanDriverTest, AScanForgetsTheEarlierScanAndAsksItsOwnIdOnce) {
+    std::vector<std::string*> texts = {&ModMain::ProcessString, &ModMain::LSPString,      &ModMain::BHOString,
+                                       &ModMain::ActiveXString, &ModMain::ShellExtString, &ModMain::DistributionString,
+                                       &ModMain::ToolbarString, &ModMain::StartupString,  &ModMain::HashString,
+                                       &ModMain::PropertyString};
+    std::vector<std::unique_ptr<Restore<std::string>>> keep;
+    for (std::string* text : texts) {
+        keep.push_back(std::make_unique<Restore<std::string>>(*text));
+        *text = "4711|left by the earlier scan|";
+    }
+    Restore<std::string> id(ModMain::UniqueID);
+    ModMain::UniqueID = "4711";
+    service.HandOutNewIds();
+    std::string idDuringTheWalk = "<not asked>";
+    service.AnswerWith("/new_analyze/quick_analyze_folder.php", [&](const std::string&) {
+        if (idDuringTheWalk == "<not asked>") idDuringTheWalk = ModMain::UniqueID;
+        return std::string();
+    });
+    // A program of its own in "C:\\Program Files", so the walk asks about a folder.
+    const std::string program = "C:\\Program Files\\QOV Driver Test " + std::to_string(GetCurrentProcessId());
+    struct Planted {
+        std::string folder;
+        ~Planted() { testsupport::RemoveTree(folder); }
+    } planted{program};
+    CreateDirectoryA(program.c_str(), nullptr);
+    testsupport::WriteFile(program + "\\agent.exe", "MZ the driver test's agent");
+    ScanRecorder rec;
+
+    ModMain::StartGathering();
+
+    for (const std::string* text : texts) EXPECT_EQ(text->find("earlier scan"), std::string::npos) << *text;
+    EXPECT_EQ(ModMain::HashString, "");
+    EXPECT_EQ(ModMain::PropertyString, "");
+    const std::vector<std::string> ids = service.IdsHandedOut();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(ModMain::UniqueID, ids[0]);
+    EXPECT_EQ(idDuringTheWalk, "") << "the earlier scan's id is gone from the start";
+    EXPECT_EQ(service.Targets().back().rfind("/new_analyze/qov_get_id.php?", 0), 0u) << "asked after the walk";
 }
 
 TEST_F(ScanDriverTest, ACancelSkipsEveryLaterStepButNotTheWalk) {

@@ -1,11 +1,15 @@
 // The nightly scan from end to end: the real qov.exe started with "/s" and an
 // e-mail address set, on a prefix with a trace planted in every place the
 // collectors read, against the stand-in service. Every category reaches the
-// service, with the digests, then the schedule notice; no page is opened.
+// service, with the digests, then the schedule notice; no page is opened. The
+// stand-in hands out a new id at every request, as a service does: the whole
+// scan asks once and every request carries that one id.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,6 @@ const HKEY HKLM = HKEY_LOCAL_MACHINE;
 const HKEY HKCU = HKEY_CURRENT_USER;
 const std::string kClasses = "SOFTWARE\\Classes\\CLSID\\";
 const std::string kParameters = "System\\CurrentControlSet\\Services\\Winsock2\\Parameters";
-constexpr const char* kScanId = "5150";
 constexpr const char* kEmail = "night@example.com";
 
 std::string Id(int n) {
@@ -33,6 +36,21 @@ std::string Id(int n) {
     snprintf(text, sizeof(text), "{0DE1A7E0-7E57-4C0A-9B1D-%012d}", n);
     return text;
 }
+
+// The shell's folder `csidl` ("" when it has none).
+std::string ShellFolder(int csidl) {
+    char path[MAX_PATH] = {};
+    return SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK ? path : "";
+}
+
+// Files put into a folder the test did not make (the prefix's own Startup
+// folders); they go when the test ends.
+struct PlantedFiles {
+    std::vector<std::string> paths;
+    ~PlantedFiles() {
+        for (const std::string& p : paths) DeleteFileA(p.c_str());
+    }
+};
 
 // The contents of a planted file, different for each.
 std::string Content(const std::string& leaf) { return "MZ trace " + leaf; }
@@ -101,12 +119,30 @@ TEST(NightlyScan, EveryCategoryAndDigestReachesTheServiceThenTheNoticeAndNoPageO
     const std::string lsp = path("qove2e_lsp.dll");
     plant(HKLM, kParameters + "\\QovE2E_Protocol\\Catalog_Entries\\000000000001")
         .SetBinary("PackedCatalogItem", lsp + std::string(300 - lsp.size(), '\0') + "\x01\x02");
+    // A program and a shortcut in the user's and in all users' Startup folders
+    // of current Windows; the files behind them are found nowhere else.
+    PlantedFiles startup;
+    const std::string userStartup = ShellFolder(CSIDL_STARTUP);
+    const std::string commonStartup = ShellFolder(CSIDL_COMMON_STARTUP);
+    ASSERT_FALSE(userStartup.empty());
+    ASSERT_FALSE(commonStartup.empty());
+    std::vector<std::string> startupContents;
+    for (const auto& [folder, who] : {std::pair{userStartup, "user"}, std::pair{commonStartup, "common"}}) {
+        const std::string program = folder + "\\qove2e_" + who + "_startup.exe";
+        startupContents.push_back(Content(program));
+        testsupport::WriteFile(program, startupContents.back());
+        startup.paths.push_back(program);
+        const std::string target = files.Write(std::string("qove2e_") + who + "_linked.exe", Content(who));
+        startupContents.push_back(Content(who));
+        ASSERT_TRUE(collectortest::WriteShortcut(folder + "\\QovE2E " + who + ".lnk", target));
+        startup.paths.push_back(folder + "\\QovE2E " + who + ".lnk");
+    }
     // A program in "C:\Program Files" for the folder walk.
     PlantedFolder program("C:\\Program Files\\QOV Nightly Test " + std::to_string(GetCurrentProcessId()));
     testsupport::WriteFile(program / "qove2e_agent.exe", "MZ the nightly test's agent");
 
     testsupport::ServiceStandIn service;
-    service.Answer("/new_analyze/qov_get_id.php", kScanId);
+    service.HandOutNewIds();
     service.WriteHostSetting();
     testsupport::ProductSetting email("Email");
     email.Write(kEmail);
@@ -127,12 +163,35 @@ TEST(NightlyScan, EveryCategoryAndDigestReachesTheServiceThenTheNoticeAndNoPageO
     for (const Trace& t : traces)
         EXPECT_TRUE(Sent(service, "/new_analyze/hash_loader.php", ModMain::MD5OfString(Content(t.leaf)))) << t.leaf;
     EXPECT_TRUE(Sent(service, "/new_analyze/hash_loader.php", ModMain::MD5OfString("MZ the nightly test's agent")));
-    // The records carry the scan id; then the notice, last of all.
-    EXPECT_TRUE(Sent(service, "/new_analyze/analyze_bho.php", std::string(kScanId) + "|"));
+    // What lies in the Startup folders, and what their shortcuts start, was profiled.
+    for (const std::string& content : startupContents)
+        EXPECT_TRUE(Sent(service, "/new_analyze/hash_loader.php", ModMain::MD5OfString(content))) << content;
+
+    // One scan, one id: asked once, and carried by every request that carries
+    // one (the first record of each category, the notice's unique_id).
+    const std::vector<std::string> ids = service.IdsHandedOut();
+    ASSERT_EQ(ids.size(), 1u) << "the scan asks for its id once";
+    const std::string& id = ids[0];
     const std::vector<std::string> targets = service.Targets();
+    std::vector<std::string> categories;
+    for (const std::string& target : targets) {
+        const std::string path = target.substr(0, target.find('?'));
+        for (const auto& [name, value] : testsupport::ServiceStandIn::DecodedQuery(target)) {
+            if (name == "uniqueid" || name == "unique_id") {
+                EXPECT_EQ(value, id) << target;
+            }
+            if (name != "query_string" || path.rfind("/new_analyze/analyze_", 0) != 0) continue;
+            // The senders' flat groups need not start a later batch at a record.
+            EXPECT_NE(value.find(id + "|"), std::string::npos) << target;
+            if (std::find(categories.begin(), categories.end(), path) != categories.end()) continue;
+            categories.push_back(path);
+            EXPECT_EQ(value.substr(0, id.size() + 1), id + "|") << target;
+        }
+    }
+    EXPECT_EQ(categories.size(), 10u) << "the nine categories and the processes sent records";
+    // The notice, last of all.
     ASSERT_FALSE(targets.empty());
-    EXPECT_EQ(targets.back(),
-              "/spyware/client/schedule_notify.php?unique_id=" + std::string(kScanId) + "&email=" + kEmail);
+    EXPECT_EQ(targets.back(), "/spyware/client/schedule_notify.php?unique_id=" + id + "&email=" + kEmail);
     // A silent scan opens no page and asks for no samples.
     EXPECT_TRUE(browser.Opened().empty());
     EXPECT_TRUE(service.TargetsFor("/spyware/client/qov/files.php").empty());

@@ -102,8 +102,32 @@ TEST_F(DigestCacheTest, AFileThatCannotBeWrittenStaysAsItWas) {
     SaveLocalmd5Cache();
     CloseHandle(held);
     EXPECT_EQ(testsupport::ReadFile(File()), kA + "\r\n");
+    EXPECT_EQ(GetFileAttributesA((File() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(testsupport::ReadFile(dir / "QOV_Error.Log").find("Procedure ( SaveLocalmd5Cache ) - Module ( ModGeneral )"),
               std::string::npos);
+}
+
+TEST_F(DigestCacheTest, ASaveThatFailsPartWayKeepsTheOldCacheWhole) {
+    const std::string old = kA + "\r\n" + kB + "\r\n";
+    testsupport::WriteFile(File(), old);
+    MD5Cache = Expect({kC, kB, kA});
+    struct LimitGuard {
+        ~LimitGuard() { SetCacheWriteLimitForTest(static_cast<size_t>(-1)); }
+    } limit;
+    // The disk fills after a few bytes, at once, or after all but the last byte.
+    for (size_t bytes : {size_t{10}, size_t{0}, 3 * (kA.size() + 2) - 1}) {
+        SetCacheWriteLimitForTest(bytes);
+        SaveLocalmd5Cache();
+        EXPECT_EQ(testsupport::ReadFile(File()), old) << bytes;
+        EXPECT_EQ(GetFileAttributesA((File() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left behind";
+    }
+    EXPECT_NE(testsupport::ReadFile(dir / "QOV_Error.Log").find("Procedure ( SaveLocalmd5Cache ) - Module ( ModGeneral )"),
+              std::string::npos);
+    // With room again, the next save replaces the file.
+    SetCacheWriteLimitForTest(static_cast<size_t>(-1));
+    SaveLocalmd5Cache();
+    EXPECT_EQ(testsupport::ReadFile(File()), kC + "\r\n" + kB + "\r\n" + kA + "\r\n");
+    EXPECT_EQ(GetFileAttributesA((File() + ".tmp").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(DigestCacheTest, AFileHeldByAnotherProgramLoadsAsAbsentWithoutAnError) {

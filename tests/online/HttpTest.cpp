@@ -191,7 +191,7 @@ TEST(ErrorReport, SendsTheErrorThenTheForcedUploadRequest) {
     short outcome = 0;
     modErrorHandler::HandleError(53, "File not found", 0, "ModGeneral", "GetID", outcome);
 
-    // WinINet sends each blank as %20; the line break inside the text goes as %0D%0A.
+    // Each blank of the text goes as %20, its line break as %0D%0A.
     const std::string expected = "/update/client_error.php?v1=QOV30&ec=0&et=Error%20[%2053%20]:%20%20File%20not%20found"
                                  "%0D%0ALocation:%20%20Procedure%20(%20GetID%20)%20-%20Module%20(%20ModGeneral%20)"
                                  "%20&%20av=" +
@@ -209,4 +209,62 @@ TEST(UploadVariableReplace, BlanksTheFourQueryBreakers) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ModGeneral::UploadVariableReplace(c.in), c.out) << c.in;
+}
+
+// Whatever bytes a value holds, a standard query-string decoder on the server
+// gives back exactly that value, and the pairs around it stay apart.
+TEST(ServiceUrl, EveryByteOfEveryValueRoundTripsThroughAStandardDecoder) {
+    testsupport::ServiceStandIn service;
+    service.UseForProgram();
+    std::string everyByte;
+    for (int b = 1; b <= 0xFF; ++b) everyByte += static_cast<char>(b);
+    const std::vector<std::string> values = {
+        everyByte,
+        "C:\\Program Files\\Odd&Dir #1%41+x\\evil.exe",
+        "100%41+plus",
+        "http://start.example/?q=a+b&r=%7E#top",
+        "a=b&c=d",
+        "%",
+        "+",
+        "#",
+        " leading and trailing ",
+        "\r\nX-Injected: yes",
+        "{amp}/%\\\\",  // the escapes the records carry stay as they are
+        "\xE9t\xE9 \xFF\x80",
+        "",
+    };
+    for (const std::string& value : values) {
+        service.Clear();
+        ModMain::RetrieveWebData(
+            ServicePath::Url(ServicePath::kQuickFolder, {{"folder", value}, {"next", "kept"}}));
+        const auto targets = service.Targets();
+        ASSERT_EQ(targets.size(), 1u) << value;
+        using Pairs = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(testsupport::ServiceStandIn::DecodedQuery(targets[0]), (Pairs{{"folder", value}, {"next", "kept"}}))
+            << targets[0];
+        // What went on the wire is what the program encoded: WinINet rewrote nothing.
+        EXPECT_EQ(targets[0], std::string(ServicePath::kQuickFolder) + "?folder=" + testsupport::Wire(value) + "&next=kept");
+    }
+}
+
+// The texts the program puts into URLs itself, beside ServicePath::Url: an
+// error report's text and a category batch arrive as they were meant.
+TEST(ServiceUrl, ErrorTextsAndRecordBatchesArriveAsMeant) {
+    testsupport::ServiceStandIn service;
+    service.UseForProgram();
+    testsupport::TempDir folder;
+    testsupport::AppPathGuard app(folder.Path());
+    Restore<bool> alternate(ModMain::AlternateConnection);
+    Restore<std::string> os(ModMain::OSName);
+    ModMain::AlternateConnection = false;
+    ModMain::OSName = "Windows+7 #1";
+
+    short outcome = 0;
+    modErrorHandler::HandleError(53, "File C:\\100%41+x\\a&b.exe not found", 0, "ModGeneral", "GetID", outcome);
+    const auto reports = service.TargetsFor("/update/client_error.php");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(testsupport::ServiceStandIn::DecodedValue(reports[0], "et").find("File C:\\100%41+x\\a&b.exe not found"),
+              std::string::npos)
+        << reports[0];
+    EXPECT_EQ(testsupport::ServiceStandIn::DecodedValue(reports[0], "os"), "Windows+7 #1");
 }

@@ -107,13 +107,16 @@ TEST_F(LineBreaksTest, EveryKindOfRecordKeepsItsLineBreaksInsideTheRequestLine) 
     }
 }
 
-TEST_F(LineBreaksTest, AFetchEncodesWhatTheRequestLineCannotCarryAndNothingElse) {
+TEST_F(LineBreaksTest, AFetchEncodesWhatTheRequestLineCannotCarryOrTheServerWouldDecode) {
     // Control characters, blanks and backslashes arrive encoded, so the
-    // service decodes the text that was meant ("c:\x", not "c:/x");
-    // every other byte goes out as the service has always received it.
-    const std::string value = "a&b?c#d'e|f%g{h}\r\n c:\\x\t\x7f\xe9/y";
+    // request line stays whole and the service decodes the text that was
+    // meant ("c:\x", not "c:/x"); so do "&", "#", "%", "+" and the bytes from
+    // 0x7F up. The readable rest goes out as it is.
+    const std::string value = "a&b?c#d'e|f%g{h}+\r\n c:\\x\t\x7f\xe9/y";
     ModMain::RetrieveWebData(ServicePath::Url(ServicePath::kQuickMd5, {{"query_string", value}}));
-    EXPECT_EQ(service.TargetsFor(ServicePath::kQuickMd5),
-              std::vector<std::string>{
-                  "/new_analyze/quick_analyze_md5.php?query_string=a&b?c#d'e|f%g{h}%0D%0A%20c:%5Cx%09%7F\xe9/y"});
+    const auto targets = service.TargetsFor(ServicePath::kQuickMd5);
+    EXPECT_EQ(targets, std::vector<std::string>{"/new_analyze/quick_analyze_md5.php?query_string="
+                                                "a%26b?c%23d'e|f%25g{h}%2B%0D%0A%20c:%5Cx%09%7F%E9/y"});
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(testsupport::ServiceStandIn::DecodedValue(targets[0], "query_string"), value);
 }

@@ -18,7 +18,7 @@ bool AllDigits(const std::string& text) {
 
 }  // namespace
 
-TEST(GetID, SendsTheWholeQueryWithOnlyItsBlanksAndBackslashesEncoded) {
+TEST(GetID, SendsTheWholeQueryWithItsValuesEncoded) {
     testsupport::ServiceStandIn service;
     service.UseForProgram();
     testsupport::AppPathGuard app("C:\\Program Files\\QOV Test");

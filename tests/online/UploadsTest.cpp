@@ -233,6 +233,26 @@ TEST_F(UploadsTest, HijackerAndUninstallRecordsCarryTheScanId) {
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(UploadsTest, HostileValuesArriveAsTheRecordsMeantThem) {
+    ModMain::UniqueID = "4242";
+    ModMain::UninstallCollection = {"Odd|100%41+plus|C:\\Program Files\\Odd&Dir #1%41+x\\evil.exe"};
+    ModMain::StartupString = "4242|0||C:\\Program Files\\Odd&Dir #1%41+x\\evil.exe|m|\xE9|p1|p10|";
+    ModGeneral::UploadUninstall();
+    ModGeneral::UploadStartup();
+    auto decoded = [&](const char* path) {
+        std::vector<std::string> values;
+        for (const std::string& target : service.TargetsFor(path))
+            values.push_back(testsupport::ServiceStandIn::DecodedValue(target, "query_string"));
+        return values;
+    };
+    // "%41" stays "%41" and "+" a plus; the record's own escapes ("{amp}",
+    // doubled backslashes) and the blanked "#" are as the senders make them.
+    EXPECT_EQ(decoded(ServicePath::kUninstall),
+              std::vector<std::string>{"4242|Odd|100%41+plus|C:\\\\Program Files\\\\Odd{amp}Dir  1%41+x\\\\evil.exe"});
+    EXPECT_EQ(decoded(ServicePath::kStartup),
+              std::vector<std::string>{"4242|0||C:\\Program Files\\Odd Dir  1%41+x\\evil.exe|m|\xE9"});
+}
+
 TEST_F(UploadsTest, ItemRecordsAreBatchedLikeGroups) {
     ModMain::UniqueID = "1";
     for (int k = 0; k < 40; ++k) ModMain::HijackerCollection.push_back("5|" + std::string(62, 'n') + "|v");
@@ -274,6 +294,7 @@ TEST_F(UploadsTest, PropertyLinesContinueTheBarAndNeedSixCharacters) {
 
 TEST_F(UploadsTest, WithoutAScanIdTheUserIsToldAndNothingIsSent) {
     service.Answer(ServicePath::kGetId, "");
+    ModMain::UniqueID.clear();
     ModMain::BHOString = "a|b|c|d|e|f|";
     ModGeneral::UploadData();
     EXPECT_EQ(ModMain::UniqueID, "");
@@ -287,6 +308,7 @@ TEST_F(UploadsTest, WithoutAScanIdTheUserIsToldAndNothingIsSent) {
 
 TEST_F(UploadsTest, AWholeUploadRunsEverySenderThenOpensTheResults) {
     service.Answer(ServicePath::kGetId, "9001\r\n");
+    ModMain::UniqueID.clear();  // a scan that could not obtain its id: the upload asks
     ModMain::BHOString = "b|b|b|b|b|b|";
     ModMain::ActiveXString = "a|a|a|a|a|a|a|";
     ModMain::StartupString = "s|s|s|s|s|s|s|s|";
@@ -341,6 +363,7 @@ TEST_F(UploadsTest, AWholeUploadRunsEverySenderThenOpensTheResults) {
 
 TEST_F(UploadsTest, AlternateConnectionSendsNothingButStillFetches) {
     ModMain::AlternateConnection = true;
+    ModMain::UniqueID.clear();
     ModMain::BHOString = "b|b|b|b|b|b|";
     ModMain::HijackerCollection = {"1|n|v"};
     ModMain::HashString = "1|2|3|4|5\r\n";
@@ -348,6 +371,23 @@ TEST_F(UploadsTest, AlternateConnectionSendsNothingButStillFetches) {
     ModGeneral::UploadData();
     EXPECT_EQ(Paths(), (std::vector<std::string>{ServicePath::kGetId, ServicePath::kWantedFiles}));
     EXPECT_EQ(seams.opens.size(), 1u);  // the results page still opens
+}
+
+// The scan obtained its id before its first record: the upload asks for no
+// other, so records, results page and wanted files all carry that one.
+TEST_F(UploadsTest, AScanThatHasItsIdKeepsItThroughTheWholeUpload) {
+    service.HandOutNewIds();
+    ModMain::UniqueID = "4711";
+    ModMain::BHOString = "4711|b|b|b|b|b|";
+    ModMain::HijackerCollection = {"1|n|v"};
+    ModGeneral::UploadData();
+    EXPECT_TRUE(service.IdsHandedOut().empty());
+    EXPECT_EQ(ModMain::UniqueID, "4711");
+    EXPECT_EQ(Sent(ServicePath::kHijacker), std::vector<std::string>{"4711|n|v|1"});
+    EXPECT_EQ(service.TargetsFor(ServicePath::kWantedFiles),
+              std::vector<std::string>{"/spyware/client/qov/files.php?uniqueid=4711"});
+    ASSERT_EQ(seams.opens.size(), 1u);
+    EXPECT_NE(seams.opens[0].file.find("uniqueid=4711&mi="), std::string::npos);
 }
 
 TEST_F(UploadsTest, CancelledBeforeTheUploadSendsNothingButShowsTheResults) {
@@ -362,6 +402,7 @@ TEST_F(UploadsTest, CancelledBeforeTheUploadSendsNothingButShowsTheResults) {
 }
 
 TEST_F(UploadsTest, CancelDuringTheUploadStopsTheSendersStillToCome) {
+    ModMain::UniqueID.clear();
     ModMain::ActiveXString = "a|a|a|a|a|a|a|";
     ModMain::StartupString = "s|s|s|s|s|s|s|s|";
     ModMain::ProcessString = "p|p|p|p|p|p|";
@@ -378,6 +419,7 @@ TEST_F(UploadsTest, CancelDuringTheUploadStopsTheSendersStillToCome) {
 
 TEST_F(UploadsTest, SilentRunUploadsButOpensNoBrowserAndAsksForNoFiles) {
     ModMain::SilentMode = true;
+    ModMain::UniqueID.clear();
     ModMain::BHOString = "b|b|b|b|b|b|";
     ModGeneral::UploadData();
     EXPECT_EQ(Paths(), (std::vector<std::string>{ServicePath::kGetId, ServicePath::kBho}));

@@ -289,6 +289,7 @@ TEST_F(PredatorTest, ToolbarRecordsRunTogether) {
 
 TEST_F(PredatorTest, WithoutAScanIdRecordsBeginWithABar) {
     service.Answer(ServicePath::kGetId, "");
+    ModMain::UniqueID.clear();  // the scan could not obtain one
     const std::string a = Write("a.dll", "abc");
     const std::string b = Write("b.dll", "abc");
     clsPredator predator;
@@ -301,11 +302,12 @@ TEST_F(PredatorTest, WithoutAScanIdRecordsBeginWithABar) {
     const std::string folder = Esc(Resolved(dir.Path() + "\\"));
     EXPECT_EQ(ModMain::BHOString, "|a.dll|" + folder + "|" + kMd5Abc + "|||" + "|b.dll|" + folder + "|" + kMd5Abc + "|||");
     EXPECT_EQ(ModMain::ActiveXString, std::string("|") + kClsid + "|" + kMd5Abc + "|" + folder + "|b.dll|||");
-    // Each record asked again while no id came.
-    EXPECT_GE(service.TargetsFor(ServicePath::kGetId).size(), 3u);
+    // The report lines ask for no id of their own: only the upload's one request.
+    EXPECT_EQ(service.TargetsFor(ServicePath::kGetId).size(), 1u);
 }
 
-TEST_F(PredatorTest, TextsAreNeverClearedBetweenScans) {
+// Emptying the texts is the scan's first step, not the profile list's.
+TEST_F(PredatorTest, TheProfileListAppendsToTheTexts) {
     const std::string file = Write("bar.dll", "abc");
     clsPredator predator;
     for (int scan = 0; scan < 2; ++scan) {
@@ -488,7 +490,7 @@ TEST_F(PredatorTest, NormalizingYieldsToTheMessageLoop) {
 
 TEST_F(PredatorTest, AnEmptyListStillRunsTheThreeUploads) {
     ModMain::SilentMode = false;
-    // What an earlier scan of this run left is sent again.
+    // What the texts hold is sent.
     ModMain::HashString = std::string(kMd5Abc) + "|" + kMd5Abc + "|" + kSha1Abc + "|" + kSha1Abc + "|" + kCrcAbc + "\r\n";
     ModMain::PropertyString = "property line of an earlier scan\r\n";
     clsPredator predator;
@@ -503,8 +505,8 @@ TEST_F(PredatorTest, AnEmptyListStillRunsTheThreeUploads) {
     EXPECT_EQ(loads[0], std::string(ServicePath::kHashLoader) + "?hash=" + kMd5Abc + "|" + kMd5Abc + "|" + kSha1Abc +
                             "|" + kSha1Abc + "|" + kCrcAbc + "|");
     EXPECT_NE(loads[1].find("?properties=property%20line%20of%20an%20earlier%20scan"), std::string::npos) << loads[1];
-    // UploadData: a fresh scan id, the results page, the wanted files.
-    EXPECT_EQ(service.TargetsFor(ServicePath::kGetId).size(), 1u);
+    // UploadData: the scan's own id serves the results page and the wanted files.
+    EXPECT_TRUE(service.TargetsFor(ServicePath::kGetId).empty());
     ASSERT_EQ(seams.opens.size(), 1u);
     EXPECT_EQ(service.TargetsFor(ServicePath::kWantedFiles).size(), 1u);
     EXPECT_TRUE(seams.boxes.empty());

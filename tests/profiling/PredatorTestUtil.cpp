@@ -94,6 +94,8 @@ GlobalsGuard::~GlobalsGuard() {
 PredatorTest::PredatorTest() {
     service.UseForProgram();
     service.Answer(ServicePath::kGetId, kScanId);
+    // The scan obtained its id before the profile list files its records.
+    ModMain::UniqueID = kScanId;
 }
 
 std::string PredatorTest::Resolved(const std::string& path) { return qov::LCase(path); }

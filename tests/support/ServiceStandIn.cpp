@@ -1,6 +1,7 @@
 #include "support/ServiceStandIn.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "app/ErrorReports.h"
@@ -64,6 +65,73 @@ void ServiceStandIn::Answer(const std::string& path, const std::string& body, in
 void ServiceStandIn::AnswerWith(const std::string& path, std::function<std::string(const std::string&)> make) {
     std::lock_guard<std::mutex> lock(mutex_);
     makers_[path] = std::move(make);
+}
+
+void ServiceStandIn::HandOutNewIds(int first) {
+    auto next = std::make_shared<int>(first);
+    AnswerWith("/new_analyze/qov_get_id.php", [this, next](const std::string&) {
+        const std::string id = std::to_string((*next)++);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ids_.push_back(id);
+        return id;
+    });
+}
+
+std::vector<std::string> ServiceStandIn::IdsHandedOut() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ids_;
+}
+
+std::string ServiceStandIn::Decode(const std::string& component) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string text;
+    for (size_t i = 0; i < component.size(); ++i) {
+        const char c = component[i];
+        if (c == '+') {
+            text += ' ';
+        } else if (c == '%' && i + 2 < component.size() && hex(component[i + 1]) >= 0 &&
+                   hex(component[i + 2]) >= 0) {
+            text += static_cast<char>(hex(component[i + 1]) * 16 + hex(component[i + 2]));
+            i += 2;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> ServiceStandIn::DecodedQuery(const std::string& target) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const size_t question = target.find('?');
+    if (question == std::string::npos) return pairs;
+    // A server never sees what follows a "#": the client keeps it.
+    std::string query = target.substr(question + 1, target.find('#') == std::string::npos
+                                                        ? std::string::npos
+                                                        : target.find('#') - question - 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t amp = query.find('&', start);
+        const std::string pair = query.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+        if (!pair.empty()) {
+            const size_t eq = pair.find('=');
+            pairs.emplace_back(Decode(pair.substr(0, eq)),
+                               eq == std::string::npos ? std::string() : Decode(pair.substr(eq + 1)));
+        }
+        if (amp == std::string::npos) break;
+        start = amp + 1;
+    }
+    return pairs;
+}
+
+std::string ServiceStandIn::DecodedValue(const std::string& target, const std::string& name) {
+    for (const auto& [key, value] : DecodedQuery(target))
+        if (key == name) return value;
+    return "<absent>";
 }
 
 std::vector<std::string> ServiceStandIn::RequestLines() const {

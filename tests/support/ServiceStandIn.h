@@ -43,6 +43,21 @@ public:
     std::vector<std::string> TargetsFor(const std::string& path) const;
     void Clear();
 
+    // Answers every request for a scan id with a new one ("5001", "5002", ...),
+    // as a service does; IdsHandedOut() lists them in order.
+    void HandOutNewIds(int first = 5001);
+    std::vector<std::string> IdsHandedOut() const;
+
+    // The query of `target` ("/x?a=1&b=%41+c") as a standard web server reads
+    // it: split at "&", each pair at its first "=", then percent-decoded with
+    // "+" as a blank ({{"a", "1"}, {"b", "A c"}}).
+    static std::vector<std::pair<std::string, std::string>> DecodedQuery(const std::string& target);
+    // The decoded value of the first `name` in `target`'s query; "<absent>" when none.
+    static std::string DecodedValue(const std::string& target, const std::string& name);
+    // A standard decoder's reading of one query component: "%XX" gives that
+    // byte, "+" a blank, everything else stays.
+    static std::string Decode(const std::string& component);
+
     // Points this test process's program code at this server (in-process, so
     // tests running side by side in one prefix never see each other's server),
     // with the error reports installed as start-up installs them.
@@ -64,6 +79,7 @@ private:
     std::map<std::string, std::function<std::string(const std::string&)>> makers_;
     std::vector<std::string> lines_;
     std::vector<std::string> headers_;
+    std::vector<std::string> ids_;
     bool overrideSet_ = false;
     ProductSetting hostSetting_{"Service Host"};
 };

@@ -187,6 +187,6 @@ std::string RegValueGuard::Read() const {
 
 ProductSetting::ProductSetting(std::string name) : RegValueGuard(HKEY_LOCAL_MACHINE, qov::kProductKey, std::move(name)) {}
 
-std::string Wire(const std::string& text) { return ModMain::UrlBytesEscaped(text); }
+std::string Wire(const std::string& text) { return ModMain::UrlValueEncoded(text); }
 
 }  // namespace testsupport

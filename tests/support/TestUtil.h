@@ -110,8 +110,8 @@ private:
     T old_;
 };
 
-// What goes on the wire for a text placed in a URL (the program's own
-// encoding; LineBreaksTest pins its bytes).
+// What goes on the wire for a text placed in a URL as a query value (the
+// program's own encoding; HttpTest decodes it with a standard decoder).
 std::string Wire(const std::string& text);
 
 // Records message boxes, shell opens and restarts instead of letting them out.

@@ -15,14 +15,10 @@
 
 namespace {
 
+// The decoded value of `name` in the target's query, as the service reads it.
 std::string QueryValue(const std::string& target, const std::string& name) {
-    auto query = target.find('?');
-    if (query == std::string::npos) return {};
-    std::string rest = "&" + target.substr(query + 1);
-    auto at = rest.find("&" + name + "=");
-    if (at == std::string::npos) return {};
-    at += name.size() + 2;
-    return rest.substr(at, rest.find('&', at) - at);
+    const std::string value = testsupport::ServiceStandIn::DecodedValue(target, name);
+    return value == "<absent>" ? std::string() : value;
 }
 
 void AnswerAsDemo(testsupport::ServiceStandIn& server) {

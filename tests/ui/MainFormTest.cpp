@@ -282,17 +282,19 @@ TEST_F(MainForm, SilentStartWithoutAddressEndsWithoutScanOrNotice) {
 
 TEST_F(MainForm, SilentStartWithAddressScansThenSendsTheScheduleNotice) {
     testsupport::ServiceStandIn service;
-    service.Answer("/new_analyze/qov_get_id.php", "4711");
+    service.HandOutNewIds();
     service.UseForProgram();
-    product.SetString("Email", "night@example.com");
+    product.SetString("Email", "night+qov@example.com");
     ModMain::SilentMode = true;
-    ModMain::UniqueID = "4711";
+    ModMain::UniqueID = "4711";  // an earlier scan's id: this scan asks its own
     Load();
     EXPECT_EQ(seams.ends, std::vector<UINT>{0});
+    const std::vector<std::string> ids = service.IdsHandedOut();
+    ASSERT_EQ(ids.size(), 1u) << "the scan asks for its id once";
     const auto notices = service.TargetsFor("/spyware/client/schedule_notify.php");
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], "/spyware/client/schedule_notify.php?unique_id=" + ModMain::UniqueID +
-                              "&email=night@example.com");
+    EXPECT_EQ(testsupport::ServiceStandIn::DecodedValue(notices[0], "unique_id"), ids[0]);
+    EXPECT_EQ(testsupport::ServiceStandIn::DecodedValue(notices[0], "email"), "night+qov@example.com");
     EXPECT_TRUE(seams.opens.empty()) << "a silent start opens no page";
     NOTIFYICONDATAA icon = TrayModule::IconRecord();
     EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &icon)) << "no tray icon left behind";
@@ -404,6 +406,24 @@ TEST(QovExe, ShowsTheSkinnedWindowAndSwitchesEveryPanel) {
     }
     qov.Click("Label29");
     EXPECT_TRUE(qov.WaitForExit()) << "the exit area ends the program";
+}
+
+// One copy at a time: a second qov.exe, even one installed in another folder,
+// ends at once without a window while the first runs on.
+TEST(QovExe, ASecondCopyFromAnotherFolderEndsAtOnce) {
+    testsupport::RegKeyGuard product(HKEY_LOCAL_MACHINE, qov::kProductKey);
+    testsupport::ServiceStandIn service;
+    service.WriteHostSetting();
+    testsupport::QovProcess first;
+    ASSERT_TRUE(first.WaitForWindow());
+    testsupport::QovProcess second;
+    ASSERT_NE(second.Folder(), first.Folder());
+    EXPECT_TRUE(second.WaitForExit()) << "the second copy ends by itself";
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_EQ(second.Window(), nullptr);
+    EXPECT_TRUE(first.Running());
+    first.Click("Label29");
+    EXPECT_TRUE(first.WaitForExit());
 }
 
 // What a click at the centre of `control` reaches on the screen.

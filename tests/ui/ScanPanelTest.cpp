@@ -132,6 +132,47 @@ TEST_F(ScanPanelTest, SummaryListHasTwoColumnsAndOneTickedRowPerKnownKey) {
     EXPECT_EQ(list.ColumnCount(), 2);
 }
 
+// A user removes what the first scan found and scans again: the second scan
+// asks for an id of its own and sends only what it found, all under that id.
+TEST_F(ScanPanelTest, ASecondScanSendsNothingOfTheFirst) {
+    service.HandOutNewIds();
+    const std::string digest = ModMain::MD5OfString("planted by the scan panel test");
+    std::string leaf;
+    frmA& form = Load();
+    {
+        PlantedProgram planted;
+        leaf = planted.folder.substr(planted.folder.rfind('\\') + 1);
+        form.FireMouseUp("lblQOV1");
+    }
+    ASSERT_EQ(service.IdsHandedOut().size(), 1u) << "one id for the first scan";
+    auto sent = [&](const std::string& text) {
+        for (const std::string& target : service.Targets())
+            for (const auto& pair : testsupport::ServiceStandIn::DecodedQuery(target))
+                if (qov::FindNoCase(pair.second, text) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(sent(digest)) << "the first scan sent the planted program's digest";
+    ASSERT_TRUE(sent(leaf));
+    service.Clear();
+
+    form.FireMouseUp("lblQOV1");
+
+    const std::vector<std::string> ids = service.IdsHandedOut();
+    ASSERT_EQ(ids.size(), 2u) << "the second scan asks for an id of its own, once";
+    EXPECT_NE(ids[1], ids[0]);
+    EXPECT_EQ(ModMain::UniqueID, ids[1]);
+    EXPECT_FALSE(sent(digest)) << "the removed program's digest line is not sent again";
+    EXPECT_FALSE(sent(leaf)) << "nor its record";
+    EXPECT_FALSE(sent(ids[0] + "|")) << "no record of the first scan";
+    EXPECT_FALSE(service.TargetsFor("/new_analyze/analyze_processes.php").empty()) << "what is still there goes out";
+    for (const std::string& target : service.Targets()) {
+        const std::string id = testsupport::ServiceStandIn::DecodedValue(target, "uniqueid");
+        if (id != "<absent>") {
+            EXPECT_EQ(id, ids[1]) << target;
+        }
+    }
+}
+
 // The two columns fill the list between them (no empty third column), and
 // every title and detail shows whole, also with counters of five digits.
 TEST_F(ScanPanelTest, SummaryColumnsShareTheListsWidthAndShowWholeTexts) {
