@@ -1,5 +1,8 @@
 #include "core/Registry.h"
 
+#include "core/AnsiNames.h"
+#include "core/TextUtil.h"
+
 namespace ModMain {
 namespace {
 
@@ -37,20 +40,27 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
     Key key;
     if (OpenCurrent(kRead, key) != ERROR_SUCCESS) return std::string();
 
+    // Read in UTF-16 and brought to ANSI by AnsiText: the ANSI call would
+    // answer a path outside the code page with "?" in it, a file that does
+    // not exist; every text that fits comes out as the ANSI call gives it.
+    const std::wstring wideName = qov::Widen(name);
     std::vector<BYTE> buffer(1024);
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(buffer.size());
-    LONG rc = RegQueryValueExA(key.h, name.c_str(), nullptr, &type, buffer.data(), &size);
+    LONG rc = RegQueryValueExW(key.h, wideName.c_str(), nullptr, &type, buffer.data(), &size);
     if (rc == ERROR_MORE_DATA) {
         buffer.assign(size + 2, 0);
         size = static_cast<DWORD>(buffer.size());
-        rc = RegQueryValueExA(key.h, name.c_str(), nullptr, &type, buffer.data(), &size);
+        rc = RegQueryValueExW(key.h, wideName.c_str(), nullptr, &type, buffer.data(), &size);
     }
     if (rc == ERROR_FILE_NOT_FOUND) return defaultValue;
     if (rc != ERROR_SUCCESS) return result;
 
-    auto text = [&](DWORD n) {
-        std::string s(reinterpret_cast<const char*>(buffer.data()), n);
+    auto wide = [&](DWORD bytes) {
+        return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data()), bytes / sizeof(wchar_t));
+    };
+    auto text = [&](DWORD bytes) {
+        std::string s = qov::AnsiText(wide(bytes));
         // Only a real terminator is dropped: a value stored without one keeps
         // its last character.
         if (!s.empty() && s.back() == '\0') s.pop_back();
@@ -62,15 +72,16 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
             break;
         case REG_EXPAND_SZ:
             if (size != 0) {
-                std::string raw = text(size);
-                DWORD need = ExpandEnvironmentStringsA(raw.c_str(), nullptr, 0);
+                std::wstring raw = wide(size);
+                if (!raw.empty() && raw.back() == L'\0') raw.pop_back();
+                DWORD need = ExpandEnvironmentStringsW(raw.c_str(), nullptr, 0);
                 if (need == 0) {
-                    result = raw;
+                    result = text(size);
                 } else {
-                    std::string expanded(need, '\0');
-                    DWORD got = ExpandEnvironmentStringsA(raw.c_str(), expanded.data(), need);
+                    std::wstring expanded(need, L'\0');
+                    DWORD got = ExpandEnvironmentStringsW(raw.c_str(), expanded.data(), need);
                     expanded.resize(got > 0 ? got - 1 : 0);
-                    result = expanded;
+                    result = qov::AnsiText(expanded);
                 }
             }
             break;
@@ -90,8 +101,11 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
             break;
         }
         case REG_MULTI_SZ:
-            if (size >= 2 && buffer[0] != 0)
-                result = std::string(reinterpret_cast<const char*>(buffer.data()), size - 2);
+            if (size >= 4 && (buffer[0] != 0 || buffer[1] != 0)) {
+                // Every string but the list's two closing NULs.
+                std::string all = qov::AnsiText(wide(size));
+                result = all.size() >= 2 ? all.substr(0, all.size() - 2) : std::string();
+            }
             break;
         default:
             break;

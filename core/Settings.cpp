@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -92,10 +93,12 @@ std::string GetFolderPath(long csidl) {
     trap.Do([&] {
         LPITEMIDLIST idl = nullptr;
         if (SHGetSpecialFolderLocation(nullptr, static_cast<int>(csidl), &idl) != S_OK || !idl) return;
-        char buffer[512] = {};
-        BOOL ok = SHGetPathFromIDListA(idl, buffer);
+        // Wide, then AnsiPath: a user folder named outside the code page
+        // (a Cyrillic account name) must still name a folder that opens.
+        wchar_t buffer[MAX_PATH] = {};
+        BOOL ok = SHGetPathFromIDListW(idl, buffer);
         CoTaskMemFree(idl);
-        if (ok && buffer[0]) result = std::string(buffer) + "\\";
+        if (ok && buffer[0]) result = qov::AnsiPath(buffer) + "\\";
     });
     return result;
 }

@@ -8,7 +8,9 @@
 
 #include "CollectorTestUtil.h"
 #include "core/Globals.h"
+#include "core/PathUtil.h"
 #include "core/Registry.h"
+#include "core/TextUtil.h"
 #include "inspection/Collectors.h"
 #include "support/TestUtil.h"
 
@@ -132,6 +134,30 @@ TEST_F(StartupCollector, RunValuesAreFiledAsReadWithTheirPositionPerKey) {
     if (GetFileAttributesA(kProfiles.c_str()) == INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(ModMain::StartupCount, RegistryEntries());
     }
+}
+
+TEST_F(StartupCollector, RunValuesAndServicePathsNamedOutsideTheCodePageReachTheProfilerAsPathsThatOpen) {
+    const std::wstring runFile = temp_.WriteWide(testsupport::Utf16(u8"юни\\злой.exe"), "MZ");
+    const std::wstring serviceFile = temp_.WriteWide(testsupport::Utf16(u8"中文\\服务.exe"), "MZ");
+    plant_(HKCU, kRun).SetWideString("QovTestWide", L"\"" + runFile + L"\" /min");
+    plant_(HKLM, kServices + "QovTestSvcWide").SetWideString("ImagePath", serviceFile + L" -k netsvcs", REG_EXPAND_SZ);
+    proctest::Recorder recorder;
+
+    ModMain::GetStartup();
+
+    // The Run value is filed as read, its switch too; the path in it opens.
+    bool runFiled = false;
+    for (const Filed& f : collectortest::FiledUnder(recorder, "startup(1)")) {
+        const std::string& text = std::get<0>(f);
+        if (text.find("/min") == std::string::npos) continue;
+        runFiled = true;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        EXPECT_TRUE(testsupport::SameFile(ModMain::GetRealPath(text), runFile)) << text;
+    }
+    EXPECT_TRUE(runFiled);
+    const std::vector<Filed> services = ServicesFiled(recorder);
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_TRUE(testsupport::SameFile(qov::Trim(std::get<0>(services[0])), serviceFile)) << std::get<0>(services[0]);
 }
 
 TEST_F(StartupCollector, StartupFoldersListShortcutsAndExecutablesAndFileTheirTargets) {

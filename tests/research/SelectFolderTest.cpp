@@ -26,3 +26,16 @@ TEST(SelectFolderName, ChosenFolderComesBackAsItsPath) {
     EXPECT_TRUE(driver.Answered());
     EXPECT_EQ(_stricmp(chosen.c_str(), folder.c_str()), 0) << chosen;
 }
+
+TEST(SelectFolderName, AFolderNamedOutsideTheCodePageComesBackAsAPathThatOpens) {
+    testsupport::TempDir temp;
+    const std::wstring file = temp.WriteWide(testsupport::Utf16(u8"юни\\a.txt"), "x");
+    const std::wstring folder = file.substr(0, file.rfind(L'\\'));
+    DialogDriver driver([folder](HWND dialog) {
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    });
+    const std::string chosen = qov::SelectFolderName();
+    EXPECT_TRUE(driver.Answered());
+    EXPECT_TRUE(testsupport::SameFile(chosen + "\\a.txt", file)) << chosen;
+}
