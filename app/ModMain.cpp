@@ -10,7 +10,7 @@
 #include "core/Settings.h"
 #include "core/Shell.h"
 #include "core/TextUtil.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "inspection/clsRunProc.h"
 #include "online/Http.h"
 #include "online/ScanIds.h"

@@ -10,7 +10,7 @@
 
 #include "core/Globals.h"
 #include "core/Registry.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "profiling/ProfilerSink.h"
 
 namespace collectors {

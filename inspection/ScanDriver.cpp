@@ -4,7 +4,7 @@
 #include "core/Globals.h"
 #include "core/Runtime.h"
 #include "inspection/Collectors.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "inspection/ProgramFiles.h"
 #include "inspection/clsRunProc.h"
 #include "online/Uploads.h"

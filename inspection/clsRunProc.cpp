@@ -10,7 +10,7 @@
 #include "core/PathUtil.h"
 #include "core/Shell.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "platform/Seams.h"
 #include "profiling/HasherBinding.h"
 #include "profiling/ProfilerSink.h"

@@ -10,7 +10,7 @@
 #include "core/Globals.h"
 #include "core/PathUtil.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "platform/FileStreams.h"
 #include "profiling/CMapFile.h"
 

@@ -8,7 +8,7 @@
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/Uploads.h"
 #include "online/clsFTP.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Uploads.h"
 #include "ui/FormControls.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Globals.h"
-#include "inspection/DigestCache.h"
+#include "online/DigestCache.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 

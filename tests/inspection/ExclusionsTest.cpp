@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Globals.h"
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 #include "support/TestUtil.h"
 
 namespace {

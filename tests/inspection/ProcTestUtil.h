@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "platform/Seams.h"
 #include "profiling/ProfilerSink.h"
 #include "support/ServiceStandIn.h"

@@ -6,7 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "inspection/ProgramFiles.h"
 #include "profiling/ProfilerSink.h"
 #include "support/ServiceStandIn.h"

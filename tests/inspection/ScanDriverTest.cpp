@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Globals.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "inspection/ScanDriver.h"
 #include "profiling/ProfilerSink.h"
 #include "support/ServiceStandIn.h"

@@ -9,7 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "inspection/modADS.h"
 #include "platform/FileStreams.h"
 #include "profiling/CMapFile.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/Globals.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Uploads.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"

@@ -9,7 +9,7 @@
 #include "OnlineFixture.h"
 #include "core/Globals.h"
 #include "core/TextUtil.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/SampleFiles.h"
 #include "online/Uploads.h"

@@ -9,7 +9,7 @@
 #include "OnlineFixture.h"
 #include "core/Globals.h"
 #include "core/Runtime.h"
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Http.h"
 #include "online/Uploads.h"
 #include "support/ServiceStandIn.h"

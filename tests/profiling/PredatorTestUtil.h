@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 #include "online/Uploads.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"

@@ -1,4 +1,4 @@
-#include "inspection/DigestCache.h"
+#include "online/DigestCache.h"
 
 #include <windows.h>
 

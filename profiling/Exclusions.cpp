@@ -1,4 +1,4 @@
-#include "inspection/Exclusions.h"
+#include "profiling/Exclusions.h"
 
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"

@@ -1,4 +1,4 @@
-#include "inspection/FormStatus.h"
+#include "core/FormStatus.h"
 
 namespace qov {
 namespace {
