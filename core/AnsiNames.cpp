@@ -67,7 +67,7 @@ bool DrivePathAt(const std::wstring& text, size_t i) {
 
 // The length of the longest existing path that starts at `start` of free
 // text: whole components up to a separator, the last one possibly ended
-// early by a blank, comma or quote (the arguments after a file). 0 when not
+// early by a blank, comma, semicolon or quote (the arguments after a file). 0 when not
 // even the drive exists.
 size_t ExistingPathLength(const std::wstring& text, size_t start) {
     if (!Exists(text.substr(start, 3))) return 0;
@@ -79,7 +79,7 @@ size_t ExistingPathLength(const std::wstring& text, size_t start) {
         // The longest stretch of this component that names something wins.
         size_t found = 0;
         for (size_t cut = end; cut > pos; --cut) {
-            const bool boundary = cut == end || text[cut] == L' ' || text[cut] == L',';
+            const bool boundary = cut == end || text[cut] == L' ' || text[cut] == L',' || text[cut] == L';';
             if (boundary && Exists(text.substr(start, cut - start))) {
                 found = cut;
                 break;

@@ -1,5 +1,7 @@
 #include "core/Registry.h"
 
+#include <map>
+
 #include "core/AnsiNames.h"
 #include "core/TextUtil.h"
 
@@ -17,10 +19,48 @@ struct Key {
     }
 };
 
+// Key and value names outside the code page that the enumerations handed
+// out, by the ANSI form they were given ("?" for each such character):
+// reading by that name again reaches the real key or value. Two such names
+// of one ANSI form reach the last one listed.
+std::map<std::string, std::wstring>& LossyNames() {
+    static std::map<std::string, std::wstring> names;
+    return names;
+}
+
+std::string NameFromSystem(const std::wstring& name) {
+    std::string ansi = qov::Narrow(name);
+    if (qov::Widen(ansi) != name) LossyNames()[ansi] = name;
+    return ansi;
+}
+
+std::wstring WideName(const std::string& name) {
+    if (!LossyNames().empty()) {
+        auto it = LossyNames().find(name);
+        if (it != LossyNames().end()) return it->second;
+    }
+    return qov::Widen(name);
+}
+
+// A key path, each component through WideName.
+std::wstring WideKeyPath(const std::string& path) {
+    if (LossyNames().empty()) return qov::Widen(path);
+    std::wstring wide;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('\\', start);
+        wide += WideName(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        wide += L'\\';
+        start = end + 1;
+    }
+    return wide;
+}
+
 std::string CurrentPath() { return RegistryKey + "\\"; }
 
 LONG OpenCurrent(REGSAM access, Key& key) {
-    return RegOpenKeyExA(RegistryRoot, CurrentPath().c_str(), 0, access, &key.h);
+    return RegOpenKeyExW(RegistryRoot, WideKeyPath(CurrentPath()).c_str(), 0, access, &key.h);
 }
 
 LONG OpenForEnum(HKEY root, const std::string& path, Key& key, HKEY& handle) {
@@ -28,7 +68,7 @@ LONG OpenForEnum(HKEY root, const std::string& path, Key& key, HKEY& handle) {
         handle = root;
         return ERROR_SUCCESS;
     }
-    LONG rc = RegOpenKeyExA(root, path.c_str(), 0, kRead, &key.h);
+    LONG rc = RegOpenKeyExW(root, WideKeyPath(path).c_str(), 0, kRead, &key.h);
     handle = key.h;
     return rc;
 }
@@ -43,7 +83,7 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
     // Read in UTF-16 and brought to ANSI by AnsiText: the ANSI call would
     // answer a path outside the code page with "?" in it, a file that does
     // not exist; every text that fits comes out as the ANSI call gives it.
-    const std::wstring wideName = qov::Widen(name);
+    const std::wstring wideName = WideName(name);
     std::vector<BYTE> buffer(1024);
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(buffer.size());
@@ -175,9 +215,9 @@ bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD
 
 LONG DeleteRegistryValue(const std::string& name) {
     Key key;
-    LONG rc = RegOpenKeyExA(RegistryRoot, RegistryKey.c_str(), 0, kAll, &key.h);
+    LONG rc = RegOpenKeyExW(RegistryRoot, WideKeyPath(RegistryKey).c_str(), 0, kAll, &key.h);
     if (rc != ERROR_SUCCESS) return rc;
-    return RegDeleteValueA(key.h, name.c_str());
+    return RegDeleteValueW(key.h, WideName(name).c_str());
 }
 
 std::vector<std::string> EnumRegistryValues(HKEY root, const std::string& path) {
@@ -188,12 +228,12 @@ std::vector<std::string> EnumRegistryValues(HKEY root, const std::string& path) 
     // Value names can reach 16383 characters; a name buffer that holds any of
     // them keeps a long name from ending the walk and hiding the values after it.
     constexpr DWORD kMaxName = 16384;
-    std::string name(kMaxName, '\0');
+    std::wstring name(kMaxName, L'\0');
     for (DWORD index = 0;; ++index) {
         DWORD nameLen = kMaxName;
-        LONG rc = RegEnumValueA(handle, index, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
+        LONG rc = RegEnumValueW(handle, index, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS) break;
-        names.emplace_back(name.data(), nameLen);
+        names.push_back(NameFromSystem(std::wstring(name.data(), nameLen)));
     }
     return names;
 }
@@ -204,11 +244,11 @@ std::vector<std::string> EnumRegistryKeys(HKEY root, const std::string& path) {
     HKEY handle = nullptr;
     if (OpenForEnum(root, path, key, handle) != ERROR_SUCCESS) return items;
     for (DWORD index = 0;; ++index) {
-        char name[260] = {};
-        DWORD nameLen = sizeof(name);
-        LONG rc = RegEnumKeyExA(handle, index, name, &nameLen, nullptr, nullptr, nullptr, nullptr);
+        wchar_t name[260] = {};
+        DWORD nameLen = static_cast<DWORD>(std::size(name));
+        LONG rc = RegEnumKeyExW(handle, index, name, &nameLen, nullptr, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) break;
-        items.push_back(std::string(name, strnlen(name, sizeof(name))) + "|" + path);
+        items.push_back(NameFromSystem(std::wstring(name, wcsnlen(name, std::size(name)))) + "|" + path);
     }
     return items;
 }

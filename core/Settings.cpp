@@ -15,14 +15,16 @@ namespace qov {
 
 std::vector<std::string> EnvironmentEntries() {
     std::vector<std::string> entries;
-    LPCH block = GetEnvironmentStringsA();
+    // Wide, each entry through AnsiText: a folder named outside the code
+    // page (a Cyrillic account name in USERPROFILE) still names a folder.
+    LPWCH block = GetEnvironmentStringsW();
     if (!block) return entries;
-    for (const char* p = block; *p; p += strlen(p) + 1) {
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
         // Entries starting with "=" are the per-drive current folders the
         // system keeps there, not variables.
-        if (*p != '=') entries.emplace_back(p);
+        if (*p != L'=') entries.push_back(AnsiText(p));
     }
-    FreeEnvironmentStringsA(block);
+    FreeEnvironmentStringsW(block);
     return entries;
 }
 

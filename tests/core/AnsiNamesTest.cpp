@@ -146,3 +146,31 @@ TEST(ReadRegistryText, PathsOutsideTheCodePageComeBackAsPathsThatOpen) {
     EXPECT_EQ(ModMain::ReadRegistryText("fits"), "C:\\caf\xE9\\x.exe");
     SetEnvironmentVariableW(L"QOV_TEST_WIDE", nullptr);
 }
+
+TEST(RegistryNames, KeysAndValuesNamedOutsideTheCodePageAreListedReadAndDeleted) {
+    constexpr const char* kKey = "Software\\QOVTest\\WideNames";
+    const std::wstring wideKey = L"Software\\QOVTest\\WideNames";
+    testsupport::RegKeyGuard guard(HKEY_CURRENT_USER, kKey);
+    const std::wstring valueName = Utf16(u8"злой запуск");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, wideKey.c_str(), valueName.c_str(), REG_SZ, L"C:\\a.exe", sizeof(L"C:\\a.exe")),
+              ERROR_SUCCESS);
+    const std::wstring subKey = wideKey + L"\\" + Utf16(u8"中文");
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, subKey.c_str(), L"x", REG_SZ, L"inner", 12), ERROR_SUCCESS);
+    testsupport::Restore<HKEY> root{ModMain::RegistryRoot};
+    testsupport::Restore<std::string> key{ModMain::RegistryKey};
+    ModMain::RegistryRoot = HKEY_CURRENT_USER;
+
+    const std::vector<std::string> values = ModMain::EnumRegistryValues(HKEY_CURRENT_USER, kKey);
+    ASSERT_EQ(values.size(), 1u);
+    ModMain::RegistryKey = kKey;
+    EXPECT_EQ(ModMain::ReadRegistryText(values[0]), "C:\\a.exe");
+
+    const std::vector<std::string> keys = ModMain::EnumRegistryKeys(HKEY_CURRENT_USER, kKey);
+    ASSERT_EQ(keys.size(), 1u);
+    ModMain::RegistryKey = std::string(kKey) + "\\" + keys[0].substr(0, keys[0].find('|'));
+    EXPECT_EQ(ModMain::ReadRegistryText("x"), "inner");
+
+    ModMain::RegistryKey = kKey;
+    EXPECT_EQ(ModMain::DeleteRegistryValue(values[0]), 0);
+    EXPECT_TRUE(ModMain::EnumRegistryValues(HKEY_CURRENT_USER, kKey).empty());
+}
