@@ -16,6 +16,9 @@ bool FitsCodePage(const std::wstring& text) {
     return n > 0 && !usedDefault;
 }
 
+// Looks at the file system one text may cost (AnsiText).
+constexpr int kMaxProbes = 256;
+
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The last component of the short form of an existing path; "" when the path
@@ -36,8 +39,8 @@ bool IsPathEnd(wchar_t c) { return c < 0x20 || c == L'"' || c == L'|' || c == L'
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// The path with every component that does not fit the
-// code page replaced by its short name, as far as the path exists.
+// The path with every component that does not fit the code page replaced by
+// its short name, as far as the path exists.
 std::wstring ShortenPath(const std::wstring& path) {
     std::wstring out;
     std::wstring longPrefix;
@@ -67,10 +70,13 @@ bool DrivePathAt(const std::wstring& text, size_t i) {
 
 // The length of the longest existing path that starts at `start` of free
 // text: whole components up to a separator, the last one possibly ended
-// early by a blank, comma, semicolon or quote (the arguments after a file). 0 when not
-// even the drive exists.
-size_t ExistingPathLength(const std::wstring& text, size_t start) {
-    if (!Exists(text.substr(start, 3))) return 0;
+// early by a blank, comma, semicolon or quote (the arguments after a file).
+// 0 when not even the drive exists. Each look at the file system spends one of `probes`:
+// hostile text full of drive letters and blanks must not cost a look per
+// character pair.
+size_t ExistingPathLength(const std::wstring& text, size_t start, int& probes) {
+    auto probe = [&probes](const std::wstring& path) { return probes-- > 0 && Exists(path); };
+    if (!probe(text.substr(start, 3))) return 0;
     size_t known = 3;
     size_t pos = start + 3;  // past "X:\"
     while (pos < text.size()) {
@@ -80,7 +86,7 @@ size_t ExistingPathLength(const std::wstring& text, size_t start) {
         size_t found = 0;
         for (size_t cut = end; cut > pos; --cut) {
             const bool boundary = cut == end || text[cut] == L' ' || text[cut] == L',' || text[cut] == L';';
-            if (boundary && Exists(text.substr(start, cut - start))) {
+            if (boundary && probe(text.substr(start, cut - start))) {
                 found = cut;
                 break;
             }
@@ -115,9 +121,10 @@ std::wstring WidePath(const std::string& path) {
 std::string AnsiText(const std::wstring& text) {
     if (FitsCodePage(text)) return Narrow(text);
     std::wstring out;
+    int probes = kMaxProbes;
     size_t i = 0;
     while (i < text.size()) {
-        size_t length = DrivePathAt(text, i) ? ExistingPathLength(text, i) : 0;
+        size_t length = DrivePathAt(text, i) ? ExistingPathLength(text, i, probes) : 0;
         if (length > 0) {
             out += ShortenPath(text.substr(i, length));
             i += length;
