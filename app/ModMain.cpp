@@ -14,6 +14,7 @@
 #include "inspection/clsRunProc.h"
 #include "online/Http.h"
 #include "online/ScanIds.h"
+#include "online/Uploads.h"
 #include "platform/Seams.h"
 #include "profiling/HasherBinding.h"
 #include "profiling/clsPredator.h"
@@ -50,6 +51,8 @@ std::string InstanceMutexName(int osCode) {
 bool Main() {
     // From here on every logged error is also reported to the service.
     modErrorHandler::InstallErrorReports();
+    // The profile list's uploads go out through the online client.
+    ModGeneral::InstallProfileUploads();
     qov::ErrorTrap trap("Modmain", "Main");
     // The process class keeps no state: one object for the version query.
     clsRunProc runProc;

@@ -12,7 +12,6 @@
 #include "core/TextUtil.h"
 #include "core/FormStatus.h"
 #include "platform/FileStreams.h"
-#include "profiling/CMapFile.h"
 
 namespace modADS {
 namespace {
@@ -34,20 +33,6 @@ constexpr KnownList kSafeLists[] = {
 };
 constexpr const char* kUnknownVerdict = "Unknown Stream: ";
 
-// Kinds and attributes of the backup stream format.
-struct Named {
-    long Value;
-    const char* Text;
-};
-constexpr Named kStreamIds[] = {
-    {2, "Extended Data"}, {3, "Security Data"}, {4, "Alternate Data"}, {5, "Hard Link"},
-    {6, "Proprety Data"}, {7, "Object ID"},     {8, "Reparse Data"},   {9, "Sparse Block"},
-};
-constexpr Named kStreamAttributes[] = {
-    {0, "Normal Attribute"}, {1, "Modified when Read"}, {2, "Contains Security"},
-    {4, "Contains Propreties"}, {8, "Sparse Attribute"},
-};
-
 constexpr const char* kStatusLabel = "lblAction";
 constexpr const char* kScanningText = "Scanning for Alternate Data Streams....";
 constexpr const char* kSearchingText = "Searching for Alternate Data Streams...";
@@ -55,12 +40,6 @@ constexpr const char* kSearchingText = "Searching for Alternate Data Streams..."
 constexpr size_t kDataSuffixLength = 6;  // ":$DATA"
 
 RowTarget g_rows;
-
-std::string Lookup(const Named* table, size_t count, long value) {
-    for (size_t k = 0; k < count; ++k)
-        if (table[k].Value == value) return table[k].Text;
-    return "";
-}
 
 // The stream list text and size of a file's listing.
 StreamSet Summarise(const std::vector<platform::FileStream>& listing) {
@@ -153,28 +132,6 @@ void ADSFolderScan(const std::string& folder) {
             return true;
         });
     });
-}
-
-std::string Enumerate_Streams(CMapFile& file) {
-    qov::ErrorTrap trap("modADS", "Enumerate_Streams");
-    std::string result;
-    trap.Do([&] {
-        std::vector<platform::BackupStreamHeader> headers;
-        platform::ReadBackupHeaders(qov::Widen(file.MappedFile()), headers);
-        for (const platform::BackupStreamHeader& header : headers) {
-            if (header.Name.empty()) continue;
-            result += qov::Narrow(header.Name) + "|" + std::to_string(header.Size & 0xFFFFFFFFu) + "|" +
-                      StreamIDToString(static_cast<long>(header.Id)) + "|" +
-                      StreamAttributeToString(static_cast<long>(header.Attributes)) + "|";
-        }
-    });
-    return result;
-}
-
-std::string StreamIDToString(long id) { return Lookup(kStreamIds, std::size(kStreamIds), id); }
-
-std::string StreamAttributeToString(long attribute) {
-    return Lookup(kStreamAttributes, std::size(kStreamAttributes), attribute);
 }
 
 }  // namespace modADS

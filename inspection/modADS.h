@@ -1,8 +1,8 @@
 // The named (alternate) data streams of files. ScanFileStreams lists the named
 // streams of one file as one row of the streams panel's list lvADS, with a
 // verdict on the stream set; ADSFolderScan does it for every file below a
-// folder. Enumerate_Streams describes a mapped file's streams in the backup
-// format's terms for the profile reports.
+// folder. The backup-format description the profile reports carry
+// (Enumerate_Streams) is profiling/StreamReport.
 //
 // The rows go to the row target the streams panel installs; the progress
 // texts to the form's label "lblAction" through qov::Status().
@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-class CMapFile;
+#include "profiling/StreamReport.h"
 
 namespace modADS {
 
@@ -52,13 +52,5 @@ void ScanFileStreams(const std::string& path);
 // names that begin with "."; stops at the next entry of every level once
 // ModMain::CancelScan is set. Yields to the message loop after each entry.
 void ADSFolderScan(const std::string& folder);
-
-// The streams of the mapped file as "name|size|kind|attributes|" for each
-// named stream in backup order ("" when there are none).
-std::string Enumerate_Streams(CMapFile& file);
-
-// The texts of a backup stream's kind and attributes ("" for an unknown one).
-std::string StreamIDToString(long id);
-std::string StreamAttributeToString(long attribute);
 
 }  // namespace modADS

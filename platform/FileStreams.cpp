@@ -25,6 +25,10 @@ constexpr size_t kRecordHead = 24;
 
 constexpr wchar_t kDataSuffix[] = L":$DATA";
 
+// The longest stream name a backup header may carry, in bytes: NTFS names
+// are at most 255 characters, ":name:$DATA" a few more.
+constexpr DWORD kBackupNameLimit = 64u << 10;
+
 struct IoStatus {
     void* Status;
     ULONG_PTR Information;
@@ -91,22 +95,7 @@ Query QueryNative(HANDLE file, std::vector<FileStream>& streams) {
 
     size_t filled = io.Information ? static_cast<size_t>(io.Information) : buffer.size();
     if (filled > buffer.size()) filled = buffer.size();
-    for (size_t offset = 0; filled && offset + kRecordHead <= filled;) {
-        ULONG next = 0, nameBytes = 0;
-        LARGE_INTEGER size{};
-        std::memcpy(&next, &buffer[offset], 4);
-        std::memcpy(&nameBytes, &buffer[offset + 4], 4);
-        std::memcpy(&size, &buffer[offset + 8], 8);
-        size_t available = filled - offset - kRecordHead;
-        size_t take = nameBytes < available ? nameBytes : available;
-        FileStream stream;
-        stream.Name.resize(take / 2);
-        std::memcpy(stream.Name.data(), &buffer[offset + kRecordHead], stream.Name.size() * 2);
-        stream.Size = static_cast<uint64_t>(size.QuadPart);
-        streams.push_back(std::move(stream));
-        if (next == 0) break;
-        offset += next;
-    }
+    WalkStreamRecords(buffer.data(), filled, streams);
     return Query::Listed;
 }
 
@@ -166,7 +155,111 @@ bool ListSiblings(const std::wstring& path, std::vector<FileStream>& streams) {
     return true;
 }
 
+// The backup stream format as BackupRead gives it, from the file's start.
+class BackupApiReader final : public BackupReader {
+public:
+    explicit BackupApiReader(HANDLE file) : file_(file) {}
+    bool Read(void* into, size_t count, size_t& got) override {
+        DWORD read = 0;
+        const bool ok = BackupRead(file_, static_cast<BYTE*>(into), static_cast<DWORD>(count), &read, FALSE, FALSE,
+                                   &context_);
+        got = read;
+        return ok;
+    }
+    bool Skip(uint64_t count) override {
+        DWORD low = 0, high = 0;
+        return BackupSeek(file_, static_cast<DWORD>(count), static_cast<DWORD>(count >> 32), &low, &high, &context_);
+    }
+    // Ends the read, which frees what BackupRead keeps between calls.
+    void Finish() {
+        if (!context_) return;
+        DWORD ignored = 0;
+        BackupRead(file_, nullptr, 0, &ignored, TRUE, FALSE, &context_);
+        context_ = nullptr;
+    }
+
+private:
+    HANDLE file_;
+    void* context_ = nullptr;
+};
+
+// The backup stream format held in memory.
+class BufferReader final : public BackupReader {
+public:
+    BufferReader(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+    bool Read(void* into, size_t count, size_t& got) override {
+        got = count < size_ - at_ ? count : size_ - at_;
+        if (got) std::memcpy(into, data_ + at_, got);
+        at_ += got;
+        return true;
+    }
+    bool Skip(uint64_t count) override {
+        if (count > size_ - at_) return false;
+        at_ += static_cast<size_t>(count);
+        return true;
+    }
+
+private:
+    const unsigned char* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
 }  // namespace
+
+void WalkStreamRecords(const unsigned char* buffer, size_t filled, std::vector<FileStream>& streams) {
+    for (size_t offset = 0; filled && offset + kRecordHead <= filled;) {
+        ULONG next = 0, nameBytes = 0;
+        LARGE_INTEGER size{};
+        std::memcpy(&next, &buffer[offset], 4);
+        std::memcpy(&nameBytes, &buffer[offset + 4], 4);
+        std::memcpy(&size, &buffer[offset + 8], 8);
+        size_t available = filled - offset - kRecordHead;
+        size_t take = nameBytes < available ? nameBytes : available;
+        FileStream stream;
+        stream.Name.resize(take / 2);
+        std::memcpy(stream.Name.data(), &buffer[offset + kRecordHead], stream.Name.size() * 2);
+        stream.Size = static_cast<uint64_t>(size.QuadPart);
+        streams.push_back(std::move(stream));
+        if (next == 0) break;
+        offset += next;
+    }
+}
+
+bool WalkBackupHeaders(BackupReader& reader, std::vector<BackupStreamHeader>& headers) {
+    bool answered = false;
+    for (;;) {
+        // WIN32_STREAM_ID up to its name: id, attributes, size, name size.
+        unsigned char head[20] = {};
+        size_t read = 0;
+        if (!reader.Read(head, sizeof(head), read) || read < sizeof(head)) break;
+        answered = true;
+        BackupStreamHeader header;
+        DWORD nameBytes = 0;
+        LARGE_INTEGER size{};
+        std::memcpy(&header.Id, head, 4);
+        std::memcpy(&header.Attributes, head + 4, 4);
+        std::memcpy(&size, head + 8, 8);
+        std::memcpy(&nameBytes, head + 16, 4);
+        header.Size = static_cast<uint64_t>(size.QuadPart);
+        // No stream name comes near this; a header that says otherwise is not
+        // the format, and its name is never allocated.
+        if (nameBytes > kBackupNameLimit) break;
+        if (nameBytes) {
+            std::vector<wchar_t> name(nameBytes / 2 + 1, L'\0');
+            if (!reader.Read(name.data(), nameBytes, read)) break;
+            header.Name.assign(name.data(), read / 2);
+        }
+        headers.push_back(header);
+        if (header.Size && !reader.Skip(header.Size)) break;
+    }
+    return answered;
+}
+
+bool WalkBackupHeaders(const unsigned char* data, size_t size, std::vector<BackupStreamHeader>& headers) {
+    BufferReader reader(data, size);
+    return WalkBackupHeaders(reader, headers);
+}
 
 StreamSource ListFileStreams(HANDLE file, const std::wstring& path, std::vector<FileStream>& streams) {
     streams.clear();
@@ -197,40 +290,10 @@ bool ReadBackupHeaders(const std::wstring& path, std::vector<BackupStreamHeader>
     if (!file) return false;
     SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN);
 
-    void* context = nullptr;
-    bool answered = false;
-    for (;;) {
-        // WIN32_STREAM_ID up to its name: id, attributes, size, name size.
-        unsigned char head[20] = {};
-        DWORD read = 0;
-        if (!BackupRead(file.get(), head, sizeof(head), &read, FALSE, FALSE, &context) || read < sizeof(head)) break;
-        answered = true;
-        BackupStreamHeader header;
-        DWORD nameBytes = 0;
-        LARGE_INTEGER size{};
-        std::memcpy(&header.Id, head, 4);
-        std::memcpy(&header.Attributes, head + 4, 4);
-        std::memcpy(&size, head + 8, 8);
-        std::memcpy(&nameBytes, head + 16, 4);
-        header.Size = static_cast<uint64_t>(size.QuadPart);
-        if (nameBytes) {
-            std::vector<wchar_t> name(nameBytes / 2 + 1, L'\0');
-            if (!BackupRead(file.get(), reinterpret_cast<BYTE*>(name.data()), nameBytes, &read, FALSE, FALSE,
-                            &context))
-                break;
-            header.Name.assign(name.data(), read / 2);
-        }
-        headers.push_back(header);
-        DWORD low = 0, high = 0;
-        if (header.Size && !BackupSeek(file.get(), static_cast<DWORD>(header.Size),
-                                       static_cast<DWORD>(header.Size >> 32), &low, &high, &context))
-            break;
-    }
+    BackupApiReader reader(file.get());
+    const bool answered = WalkBackupHeaders(reader, headers);
     DWORD lastError = GetLastError();
-    if (context) {
-        DWORD ignored = 0;
-        BackupRead(file.get(), nullptr, 0, &ignored, TRUE, FALSE, &context);
-    }
+    reader.Finish();
     if (answered || (lastError != ERROR_NOT_SUPPORTED && lastError != ERROR_CALL_NOT_IMPLEMENTED)) return true;
 
     // No backup reads here: the named streams of the listing stand for them.

@@ -56,6 +56,35 @@ struct BackupStreamHeader {
 // alternate-data headers. False when the file cannot be opened for reading.
 bool ReadBackupHeaders(const std::wstring& path, std::vector<BackupStreamHeader>& headers);
 
+// The walks over what the platform answers, kept apart from the calls that
+// fetch it so they run on any bytes.
+
+// The records of the file system's stream information in the first `filled`
+// bytes of `buffer`: each record's next-entry offset, name length in bytes,
+// size, allocation size, then its name. The walk follows the next-entry
+// offsets until one is 0 or a record's head would pass `filled`; a name that
+// passes it is cut there.
+void WalkStreamRecords(const unsigned char* buffer, size_t filled, std::vector<FileStream>& streams);
+
+// Where the backup stream format is read from, in order. Read fills up to
+// `count` bytes and says how many it did (fewer at the end); false when the
+// read fails. Skip passes `count` bytes of a stream's data; false when it
+// cannot.
+class BackupReader {
+public:
+    virtual ~BackupReader() = default;
+    virtual bool Read(void* into, size_t count, size_t& got) = 0;
+    virtual bool Skip(uint64_t count) = 0;
+};
+
+// Appends the stream headers of the backup format as `reader` gives them:
+// each header's head (id, attributes, size, name length), its name, then its
+// data, skipped. Ends at a short head, a failed read or skip, or a name
+// longer than any stream name. True when at least one head was read.
+bool WalkBackupHeaders(BackupReader& reader, std::vector<BackupStreamHeader>& headers);
+// The same over `size` bytes of the backup format in memory.
+bool WalkBackupHeaders(const unsigned char* data, size_t size, std::vector<BackupStreamHeader>& headers);
+
 // Deletes the file with all its streams. False (GetLastError set) when the
 // file itself could not be deleted; its streams are then left alone too.
 bool DeleteFileWithStreams(const std::wstring& path);

@@ -10,7 +10,7 @@
 #include "core/TextUtil.h"
 #include "profiling/Exclusions.h"
 #include "core/FormStatus.h"
-#include "online/Uploads.h"
+#include "core/OnlineForm.h"
 #include "profiling/CMapFile.h"
 #include "profiling/HasherBinding.h"
 
@@ -66,7 +66,15 @@ std::vector<std::string> SplitBars(const std::string& text) {
 // NUL would cut the upload batches and every record behind it).
 std::string DigestText(const std::string& buffer) { return ModMain::CutAtNull(buffer); }
 
+constinit qov::ProfileUploads g_uploads;
+
+void Send(void (*sender)()) {
+    if (sender) sender();
+}
+
 }  // namespace
+
+void qov::SetProfileUploads(const ProfileUploads& uploads) { g_uploads = uploads; }
 
 // The list is usable from the start: a file handed in before the first
 // Intiailze is recorded like any other.
@@ -261,8 +269,8 @@ void clsPredator::PrepareData() {
         form.ShowStatus(kLabelDetail, kFrozenNotice);
         form.ShowStatus(kLabelTask, "Sending Hash Properties");
     });
-    trap.Do([&] { ModGeneral::UploadHashes(); });
-    trap.Do([&] { ModGeneral::UploadProperties(); });
+    trap.Do([&] { Send(g_uploads.Hashes); });
+    trap.Do([&] { Send(g_uploads.Properties); });
     trap.Do([&] {
         form.ShowStatus(kLabelDetail, kFrozenNotice);
         form.Repaint(kLabelDetail);
@@ -270,5 +278,5 @@ void clsPredator::PrepareData() {
         form.ShowStatus(kLabelDetail, "");
     });
     // The pause timer is left running.
-    trap.Do([&] { ModGeneral::UploadData(); });
+    trap.Do([&] { Send(g_uploads.Data); });
 }

@@ -106,3 +106,18 @@ private:
     std::vector<FileProfile> MasterArray;
     std::unique_ptr<CMapFile> FileMap;
 };
+
+namespace qov {
+
+// Where PrepareData sends what it built, in this order: the digest lines, the
+// property lines, then the whole upload of the scan. Start-up installs the
+// online client's senders (ModGeneral::InstallProfileUploads), so the profile
+// list never includes the layer above it; until then nothing is sent.
+struct ProfileUploads {
+    void (*Hashes)() = nullptr;
+    void (*Properties)() = nullptr;
+    void (*Data)() = nullptr;
+};
+void SetProfileUploads(const ProfileUploads& uploads);
+
+}  // namespace qov

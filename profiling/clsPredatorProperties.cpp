@@ -11,7 +11,7 @@
 #include "core/Globals.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
-#include "inspection/modADS.h"
+#include "profiling/StreamReport.h"
 #include "profiling/CMapFile.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/clsPredator.h"

@@ -5,7 +5,7 @@
 namespace researchtest {
 namespace {
 
-std::function<void(HWND)> g_answer;
+std::function<bool(HWND)> g_answer;
 bool g_answered = false;
 
 BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
@@ -23,14 +23,19 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     HWND dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog) return;
-    g_answered = true;
-    g_answer(dialog);
+    g_answered = g_answer(dialog);
 }
 
 }  // namespace
 
-DialogDriver::DialogDriver(std::function<void(HWND)> answer) {
-    g_answer = std::move(answer);
+DialogDriver::DialogDriver(std::function<void(HWND)> answer)
+    : DialogDriver(UntilDone{[answer = std::move(answer)](HWND dialog) {
+          answer(dialog);
+          return true;
+      }}) {}
+
+DialogDriver::DialogDriver(UntilDone answer) {
+    g_answer = std::move(answer.answer);
     g_answered = false;
     timer_ = SetTimer(nullptr, 0, 100, Tick);
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/ErrorReports.h"
+#include "online/Uploads.h"
 #include "platform/Seams.h"
 #include "support/Loopback.h"
 
@@ -97,6 +98,8 @@ void ServiceStandIn::Clear() {
 void ServiceStandIn::UseForProgram() {
     // As the program's start-up does: logged errors are reported to the service.
     modErrorHandler::InstallErrorReports();
+    // ... and the profile list's uploads go out through the online client.
+    ModGeneral::InstallProfileUploads();
     seams::SetServiceHostOverride(Host());
     overrideSet_ = true;
 }
