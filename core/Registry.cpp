@@ -4,6 +4,7 @@
 
 #include "core/AnsiNames.h"
 #include "core/TextUtil.h"
+#include "platform/Seams.h"
 
 namespace ModMain {
 namespace {
@@ -166,12 +167,14 @@ std::string CreateRegistryKey(const std::string& subKey) {
     Key key;
     DWORD disposition = 0;
     std::string path = RegistryKey + "\\" + subKey;
+    if (seams::RegistryWrite(RegistryRoot, path) != ERROR_SUCCESS) return "";
     LONG rc = RegCreateKeyExA(RegistryRoot, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, kAll, nullptr,
                               &key.h, &disposition);
     return rc == ERROR_SUCCESS ? "0" : "";
 }
 
 bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD type) {
+    if (seams::RegistryWrite(RegistryRoot, RegistryKey) != ERROR_SUCCESS) return false;
     Key key;
     if (OpenCurrent(kWrite, key) != ERROR_SUCCESS) return false;
     LONG rc = ERROR_SUCCESS;
@@ -214,6 +217,7 @@ bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD
 }
 
 LONG DeleteRegistryValue(const std::string& name) {
+    if (LONG refused = seams::RegistryWrite(RegistryRoot, RegistryKey); refused != ERROR_SUCCESS) return refused;
     Key key;
     LONG rc = RegOpenKeyExW(RegistryRoot, WideKeyPath(RegistryKey).c_str(), 0, kAll, &key.h);
     if (rc != ERROR_SUCCESS) return rc;

@@ -25,6 +25,8 @@ bool RegistryKeyExists();
 // Creates RegistryKey & "\" & subKey; "0" when created or opened, "" on failure.
 std::string CreateRegistryKey(const std::string& subKey = {});
 // type: REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ (text), REG_BINARY (bytes), REG_DWORD.
+// False when the value was not written (no key, no right to write there):
+// the settings callers tell the user, nothing is logged here.
 bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD type);
 // 0 on success, the system's code of the failed open or delete otherwise.
 LONG DeleteRegistryValue(const std::string& name);

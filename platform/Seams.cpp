@@ -12,6 +12,7 @@ EndProcessFn g_endProcess;
 MessageBoxFn g_messageBox;
 ShellExecuteFn g_shellExecute;
 GetVersionFn g_getVersion;
+RegistryWriteFn g_registryWrite;
 std::string g_hostOverride;
 int g_ftpPortOverride = 0;
 
@@ -51,6 +52,11 @@ void SetMessageBox(MessageBoxFn fn) { g_messageBox = std::move(fn); }
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
     if (g_messageBox) return g_messageBox(owner, text, caption, type);
     return ::MessageBoxA(owner, text.c_str(), caption.c_str(), type);
+}
+
+void SetRegistryWrite(RegistryWriteFn fn) { g_registryWrite = std::move(fn); }
+LONG RegistryWrite(HKEY root, const std::string& key) {
+    return g_registryWrite ? g_registryWrite(root, key) : ERROR_SUCCESS;
 }
 
 void SetShellExecute(ShellExecuteFn fn) { g_shellExecute = std::move(fn); }

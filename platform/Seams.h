@@ -50,6 +50,15 @@ using GetVersionFn = std::function<BOOL(OSVERSIONINFOA* info)>;
 void SetGetVersion(GetVersionFn fn);
 BOOL GetVersionEx(OSVERSIONINFOA* info);
 
+// Registry writes (a value set or deleted, a key created). On Windows a user
+// without administrator rights cannot write under HKEY_LOCAL_MACHINE, and a
+// 64-bit program's writes there are not redirected; Wine grants every write,
+// so a test refuses them here. The check answers ERROR_SUCCESS to let the write
+// go on, or the system's code the write then fails with (ERROR_ACCESS_DENIED).
+using RegistryWriteFn = std::function<LONG(HKEY root, const std::string& key)>;
+void SetRegistryWrite(RegistryWriteFn fn);
+LONG RegistryWrite(HKEY root, const std::string& key);
+
 // The analysis service. The host (with an optional ":port") is read from the
 // product key's value "Service Host" at each use; when absent it is a name
 // that resolves nowhere, so an unconfigured build never talks to anyone.

@@ -1,11 +1,11 @@
 #include "profiling/FileRoutines.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "core/ErrorHandler.h"
 #include "core/PathUtil.h"
 #include "profiling/CMapFile.h"
+#include "profiling/VersionResource.h"
 
 namespace FileRoutines {
 namespace {
@@ -31,40 +31,23 @@ const char* TypeText(DWORD fileType) {
 
 }  // namespace
 
-std::vector<BYTE> ReadVersionBlock(const std::string& path) {
-    DWORD ignored = 0;
-    DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
-    if (size < 1) return {};
-    std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, block.data())) return {};
-    return block;
-}
+std::vector<BYTE> ReadVersionBlock(const std::string& path) { return VersionResource::ReadBlock(path); }
 
 std::string TranslationText(const std::vector<BYTE>& block) {
-    if (block.empty()) return {};
-    void* value = nullptr;
-    UINT length = 0;
-    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &length) || !value || length < 4)
-        return {};
-    WORD pair[2];
-    std::memcpy(pair, value, sizeof(pair));
+    const std::vector<uint32_t> translations = VersionResource::Translations(block);
+    if (translations.empty()) return {};
     // Unsigned 32-bit: languages and code pages from 0x8000 up (UTF-8 is
     // 0xFDE9) must not turn negative on the way.
-    const uint32_t translation = static_cast<uint32_t>(pair[0]) << 16 | pair[1];
     char text[9];
-    std::snprintf(text, sizeof(text), "%08X", translation);
+    std::snprintf(text, sizeof(text), "%08X", static_cast<unsigned>(translations.front()));
     return text;
 }
 
 std::string QueryVersionString(const std::string& key, const std::vector<BYTE>& block) {
     std::string result;
     qov::Quietly([&] {
-        if (block.empty()) return;
-        void* value = nullptr;
-        UINT length = 0;
-        if (!VerQueryValueA(block.data(), key.c_str(), &value, &length) || !value) return;
-        const char* text = static_cast<const char*>(value);
-        result.assign(text, strnlen(text, kMaxValueChars));
+        if (!VersionResource::QueryString(block, key, result)) result.clear();
+        if (result.size() > kMaxValueChars) result.resize(kMaxValueChars);
     });
     return result;
 }
@@ -96,15 +79,7 @@ void GetFileInfoRecord(const CMapFile& map, FileInfoRecord& record) {
         const std::string path = map.MappedFile();
         std::vector<BYTE> block = ReadVersionBlock(path);
         VS_FIXEDFILEINFO fixed{};
-        bool hasFixed = false;
-        if (!block.empty()) {
-            void* value = nullptr;
-            UINT length = 0;
-            if (VerQueryValueA(block.data(), "\\", &value, &length) && value && length >= sizeof(fixed)) {
-                std::memcpy(&fixed, value, sizeof(fixed));
-                hasFixed = true;
-            }
-        }
+        const bool hasFixed = VersionResource::FixedInfo(block, fixed);
         record.FileName = ExtractFileName(path);
         record.FullPath = path;
         record.Folder = ExtractFolderPath(path);

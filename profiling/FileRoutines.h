@@ -36,8 +36,8 @@ struct FileInfoRecord {
 // translation; "" when the file does not exist or has no such value.
 std::string GetVersionCompanyName(const std::string& path);
 // The text value under `key` ("\StringFileInfo\<translation>\<name>") of a
-// version block read by GetFileVersionInfoA; "" when absent. Values longer
-// than 255 characters are cut to 255.
+// version block read by ReadVersionBlock, in the ANSI code page; "" when
+// absent. Values longer than 255 characters are cut to 255.
 std::string QueryVersionString(const std::string& key, const std::vector<BYTE>& block);
 // The text after the last "\"; the whole path without one.
 std::string ExtractFileName(const std::string& path);
@@ -46,7 +46,8 @@ std::string ExtractFolderPath(const std::string& path);
 // Fills `record` for the file `map` has mapped (its MappedFile).
 void GetFileInfoRecord(const CMapFile& map, FileInfoRecord& record);
 
-// The version block of a file (GetFileVersionInfoA); empty when it has none.
+// The version block of a file, from our own bounds-checked reader
+// (profiling/VersionResource); empty when it has none or it is malformed.
 std::vector<BYTE> ReadVersionBlock(const std::string& path);
 // The first translation of a version block as eight upper-case hex digits
 // (language, then code page: "040904B0"); "" when the block has none.

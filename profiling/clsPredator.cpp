@@ -229,6 +229,9 @@ void clsPredator::PrepareData() {
             if (resolved.empty() || ModGeneral::CheckFileExclusion(resolved)) profile.File_Path.clear();
             else profile.File_Path = resolved;
         });
+        // Thousands of paths are resolved here, each a few system calls: the
+        // window must still answer (the tray link hides it at once).
+        trap.Do([] { qov::DoEvents(); });
     }
 
     trap.Do([&] { RemoveArrayDuplicates(); });

@@ -7,7 +7,7 @@ namespace {
 constexpr long D = -1;  // the kind's default colour
 constexpr long kWhite = RGB(255, 255, 255);
 constexpr long kText = RGB(40, 44, 56);
-constexpr long kNote = RGB(87, 78, 94);
+constexpr long kNote = RGB(87, 78, 94);  // option texts
 
 // Geometry of the skin (ui/skins, drawn by scripts/draw-skins): a title band
 // with the two logos and the minimise and exit glyphs, the link column on the
@@ -23,7 +23,7 @@ constexpr int kLinksY = 276, kLinksW = 176, kLinksH = 196;
 #define ACTION(name, row, caption) \
     {name, ControlKind::Label, "frmenu", 8, 10 + (row) * 26, 160, 20, caption, kLinkColor, D, kBold}
 #define TICK(name, parent, x, y, caption, state) \
-    {name, ControlKind::CheckBox, parent, x, y, 156, 18, caption, kIdleLinkColor, D, state}
+    {name, ControlKind::CheckBox, parent, x, y, 156, 18, caption, kIdleLinkColor, kColumnColor, state}
 
 const std::vector<ControlSpec> kControls = {
     // Form level.
@@ -54,9 +54,11 @@ const std::vector<ControlSpec> kControls = {
 
     // Scan panel.
     PANEL("picQOV"),
-    {"Label2", ControlKind::Label, "picQOV", 12, 38, 504, 34, "", kText, D, 0},
-    {"Label1", ControlKind::Label, "picQOV", 12, 76, 504, 18, "", kText, D, kBold},
-    {"Label3", ControlKind::Label, "picQOV", 12, 96, 504, 18, "", kText, D, 0},
+    // The status box: white, the uploads' counter white or orange, on the
+    // dark box the panel's skin draws behind them.
+    {"Label2", ControlKind::Label, "picQOV", 12, 38, 504, 34, "", kWhite, D, 0},
+    {"Label1", ControlKind::Label, "picQOV", 12, 76, 504, 18, "", kWhite, D, kBold},
+    {"Label3", ControlKind::Label, "picQOV", 12, 96, 504, 18, "", kWhite, D, 0},
     {"ListView1", ControlKind::ListView, "picQOV", 12, 118, 504, 190, "", D, D, 0},
     {"pb3", ControlKind::ProgressBar, "picQOV", 12, 316, 504, 20, "", D, D, 0},
     {"List1", ControlKind::ListBox, "picQOV", 12, 342, 504, 54, "", D, D, kMultiSelect},
@@ -66,7 +68,7 @@ const std::vector<ControlSpec> kControls = {
      "Then click 'Start Removal' below: QOV Vantor fetches the removal instructions for this "
      "scan and hands them to the removal tool, which completes the removal when Windows restarts.",
      kText, D, 0},
-    {"Label22", ControlKind::Label, "picRemove", 16, 124, 200, 20, "Start Removal", kLinkColor, D, kBold},
+    {"Label22", ControlKind::Label, "picRemove", 16, 124, 200, 20, "Start Removal", kPanelLinkColor, D, kBold},
     {"picMemory", ControlKind::Picture, "", kPanelX, kPanelY, kPanelW, kPanelH, "", D, D, kHidden},
     {"picHijack", ControlKind::Picture, "", kPanelX, kPanelY, kPanelW, kPanelH, "", D, D, kHidden},
     {"picADS", ControlKind::Picture, "", kPanelX, kPanelY, kPanelW, kPanelH, "", D, D, kHidden},
@@ -110,7 +112,7 @@ const std::vector<ControlSpec> kControls = {
     {"Label23", ControlKind::Label, "picOptions", 38, 150, 312, 32,
      "Run silent and terminate when nightly scan completes.", kNote, D, 0},
     {"DTPicker1", ControlKind::TimePicker, "picOptions", 38, 186, 120, 22, "", D, D, 0},
-    {"Label35", ControlKind::Label, "picOptions", 170, 189, 170, 18, "Click To Set Schedule", kLinkColor, D, 0},
+    {"Label35", ControlKind::Label, "picOptions", 170, 189, 170, 18, "Click To Set Schedule", kPanelLinkColor, D, 0},
     {"Label31", ControlKind::Label, "picOptions", 16, 224, 320, 120,
      "NOTE: When scheduling scans an email address is required. Your email address is used to "
      "provide the results of your QOV Malware scan. Delmaro Technologies does not rent, sell or "
@@ -118,8 +120,8 @@ const std::vector<ControlSpec> kControls = {
      "results do not schedule a scan.",
      kNote, D, 0},
     {"Label26", ControlKind::Label, "picOptions", 356, 44, 160, 34, "", kText, D, kBold},
-    {"lblUpdate", ControlKind::Label, "picOptions", 356, 86, 160, 18, "Check for updates", kLinkColor, D, 0},
-    {"Label32", ControlKind::Label, "picOptions", 356, 110, 160, 18, "Privacy Policy", kLinkColor, D, 0},
+    {"lblUpdate", ControlKind::Label, "picOptions", 356, 86, 160, 18, "Check for updates", kPanelLinkColor, D, 0},
+    {"Label32", ControlKind::Label, "picOptions", 356, 110, 160, 18, "Privacy Policy", kPanelLinkColor, D, 0},
     {"Label27", ControlKind::Label, "picOptions", 356, 350, 160, 40,
      "Korvalis QOV Vantor, a Delmaro Technologies product", kNote, D, 0},
     LINKS("cpOptions"),
@@ -165,29 +167,30 @@ const std::vector<ControlSpec> kControls = {
     {"Label15(7)", ControlKind::Label, "picFR", 356, 42, 160, 18, "File Dependency's", kText, D, kBold},
     {"lFile", ControlKind::ListBox, "picFR", 356, 62, 160, 230, "", D, D, 0},
     {"chkrunning", ControlKind::CheckBox, "picFR", 12, 222, 18, 18, "", D, D, kDisabled},
-    {"lblkrunning", ControlKind::Label, "picFR", 34, 222, 300, 18, "Is currently running on your computer", kIdleLinkColor, D, 0},
+    {"lblkrunning", ControlKind::Label, "picFR", 34, 222, 300, 18, "Is currently running on your computer", kNote, D, 0},
     {"chkstart", ControlKind::CheckBox, "picFR", 12, 244, 18, 18, "", D, D, kDisabled},
-    {"lblstart", ControlKind::Label, "picFR", 34, 244, 300, 18, "Starts when your computer starts.", kIdleLinkColor, D, 0},
+    {"lblstart", ControlKind::Label, "picFR", 34, 244, 300, 18, "Starts when your computer starts.", kNote, D, 0},
     {"chkbho", ControlKind::CheckBox, "picFR", 12, 266, 18, 18, "", D, D, kDisabled},
-    {"lblbho", ControlKind::Label, "picFR", 34, 266, 300, 18, "Installed as a  Browser Helper Object", kIdleLinkColor, D, 0},
+    {"lblbho", ControlKind::Label, "picFR", 34, 266, 300, 18, "Installed as a  Browser Helper Object", kNote, D, 0},
     {"chkactivex", ControlKind::CheckBox, "picFR", 12, 288, 18, 18, "", D, D, kDisabled},
-    {"lblactivex", ControlKind::Label, "picFR", 34, 288, 300, 18, "Installed as an ActiveX Control", kIdleLinkColor, D, 0},
+    {"lblactivex", ControlKind::Label, "picFR", 34, 288, 300, 18, "Installed as an ActiveX Control", kNote, D, 0},
     {"chktoolbar", ControlKind::CheckBox, "picFR", 12, 310, 18, 18, "", D, D, kDisabled},
-    {"lbltoolbar", ControlKind::Label, "picFR", 34, 310, 300, 18, "Installed as a Toolbar", kIdleLinkColor, D, 0},
+    {"lbltoolbar", ControlKind::Label, "picFR", 34, 310, 300, 18, "Installed as a Toolbar", kNote, D, 0},
     {"chkads", ControlKind::CheckBox, "picFR", 12, 332, 18, 18, "", D, D, kDisabled},
-    {"lblads", ControlKind::Label, "picFR", 34, 332, 300, 18, "Contains Alternate Directory Stream", kIdleLinkColor, D, 0},
-    {"lblresearch", ControlKind::Label, "picFR", 356, 300, 160, 18, "Research Online", kLinkColor, D, kBold},
+    {"lblads", ControlKind::Label, "picFR", 34, 332, 300, 18, "Contains Alternate Directory Stream", kNote, D, 0},
+    {"lblresearch", ControlKind::Label, "picFR", 356, 300, 160, 18, "Research Online", kPanelLinkColor, D, kBold},
     LINKS("cpFR"),
     LINK("Label19", "cpFR", 0, "Open File"),
 
     // HijackThis panel.
     {"lblHijack", ControlKind::Label, "picHijack", 12, 38, 504, 34,
      "QOV Vantor will only analyze HijackThis logs that were generated on this computer.", kText, D, 0},
-    {"lvHijack", ControlKind::ListView, "picHijack", 12, 76, 504, 262, "", D, D, 0},
-    {"pb1", ControlKind::ProgressBar, "picHijack", 12, 344, 504, 18, "", D, D, 0},
-    {"lblHijackGood", ControlKind::Label, "picHijack", 12, 370, 164, 18, "Items labeled as Safe", kText, D, 0},
-    {"lblHijackBad", ControlKind::Label, "picHijack", 180, 370, 164, 18, "Items Skipped", kText, D, 0},
-    {"lblHijackSkip", ControlKind::Label, "picHijack", 348, 370, 168, 18, "Items Skipped", kText, D, 0},
+    {"lvHijack", ControlKind::ListView, "picHijack", 12, 76, 504, 246, "", D, D, 0},
+    {"pb1", ControlKind::ProgressBar, "picHijack", 12, 328, 504, 18, "", D, D, 0},
+    // "12345 Items found safe and removed from View" takes a line of its own.
+    {"lblHijackGood", ControlKind::Label, "picHijack", 12, 352, 504, 18, "Items labeled as Safe", kText, D, 0},
+    {"lblHijackBad", ControlKind::Label, "picHijack", 12, 374, 250, 18, "Items Skipped", kText, D, 0},
+    {"lblHijackSkip", ControlKind::Label, "picHijack", 266, 374, 250, 18, "Items Skipped", kText, D, 0},
     LINKS("cpHijack"),
     LINK("lblhijack1", "cpHijack", 0, "Open Hijack This Log"),
     TICK("chkHijackLog", "cpHijack", 10, 34, "Display New Log", 0),

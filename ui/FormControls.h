@@ -49,10 +49,16 @@ struct ControlSpec {
     unsigned State;       // kHidden | kDisabled | ...
 };
 
-// Colours of the form (0x00BBGGRR).
+// Colours of the form (0x00BBGGRR). Every text colour reads at 4.5:1 or
+// more on the skin behind it: the link colours on the dark link column,
+// the others on the light panels (the scan panel's status box is dark).
 inline constexpr long kLinkColor = RGB(81, 199, 255);
 inline constexpr long kSelectedLinkColor = RGB(239, 167, 47);
-inline constexpr long kIdleLinkColor = RGB(87, 78, 94);
+inline constexpr long kIdleLinkColor = RGB(170, 178, 196);
+// A link on a light panel ("Start Removal", "Click To Set Schedule", ...).
+inline constexpr long kPanelLinkColor = RGB(0, 94, 184);
+// The dark link column of the window's skin, behind the links and tick boxes.
+inline constexpr long kColumnColor = RGB(29, 38, 56);
 inline constexpr long kDisabledBoxColor = RGB(192, 192, 192);
 inline constexpr long kEnabledBoxColor = RGB(255, 255, 255);
 inline constexpr long kFormBackColor = RGB(224, 224, 224);

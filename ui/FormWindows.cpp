@@ -178,17 +178,42 @@ HWND FormLabel::Create(HWND parent, int id, const RECT& bounds, DWORD style, con
 
 FormLabel* FormLabel::FromWindow(HWND window) { return WindowObjectOf<FormLabel>(window, g_labelAtom); }
 
+LOGFONTA FormLabel::Face() const {
+    LOGFONTA face = StandardFont();
+    if (Bold) face.lfWeight = FW_BOLD;
+    return face;
+}
+
+COLORREF FormLabel::TextColor(HDC background) const {
+    if (IsWindowEnabled(window_)) return ColorOf(ForeColor);
+    // The system's grey reads on neither the dark link column nor the light
+    // panels; a disabled text ("Run nightly scan ...") must still be read.
+    RECT client;
+    GetClientRect(window_, &client);
+    double sum = 0;
+    int samples = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const COLORREF pixel = GetPixel(background, client.right * (2 * x + 1) / 16, client.bottom * (2 * y + 1) / 8);
+            if (pixel == CLR_INVALID) continue;
+            sum += RelativeLuminance(pixel);
+            ++samples;
+        }
+    const bool dark = samples > 0 && sum / samples < 0.4;
+    return dark ? RGB(140, 146, 160) : RGB(105, 105, 112);
+}
+
 void FormLabel::OnPaint() {
     PaintBuffered(window_, [this](HDC dc, const RECT& client) {
         if (ClickArea) return;
         char text[4096];
         const int length = GetWindowTextA(window_, text, sizeof(text));
-        LOGFONTA face = StandardFont();
-        if (Bold) face.lfWeight = FW_BOLD;
+        const COLORREF color = TextColor(dc);
+        LOGFONTA face = Face();
         GdiObject<HFONT> font(CreateFontIndirectA(&face));
         SelectGuard selectFont(dc, font.get());
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, IsWindowEnabled(window_) ? ColorOf(ForeColor) : GetSysColor(COLOR_GRAYTEXT));
+        SetTextColor(dc, color);
         RECT area = client;
         DrawTextA(dc, text, length, &area, Align | DT_WORDBREAK | DT_NOPREFIX);
     });

@@ -72,6 +72,13 @@ public:
     bool ClickArea = false;
     bool Link = false;  // shows the hand cursor
 
+    // The font the label draws its text in (the form's font, bold or not).
+    LOGFONTA Face() const;
+    // The colour the text is drawn in over `background`, a DC holding what
+    // lies behind the label (PaintBackground): the fore colour, or when the
+    // label is disabled a grey that still reads on that background.
+    COLORREF TextColor(HDC background) const;
+
 private:
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     explicit FormLabel(HWND window) : window_(window) {}

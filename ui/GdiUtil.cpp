@@ -1,5 +1,6 @@
 #include "ui/GdiUtil.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,6 +65,20 @@ bool RegisterOwnClass(ATOM& classAtom, const char* className, WNDPROC windowProc
     wc.lpszClassName = className;
     classAtom = RegisterClassExA(&wc);
     return classAtom != 0;
+}
+
+double RelativeLuminance(COLORREF color) {
+    auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(color)) + 0.7152 * channel(GetGValue(color)) +
+           0.0722 * channel(GetBValue(color));
+}
+
+double ContrastRatio(COLORREF a, COLORREF b) {
+    const double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace qov

@@ -26,6 +26,13 @@ inline COLORREF ColorOf(long color) {
     return static_cast<COLORREF>(color);
 }
 
+// Readability of text on a background, as the web's accessibility rules
+// measure it: the relative luminance of a colour (0 black to 1 white, sRGB
+// channels linearised) and the contrast of two colours, (L1 + 0.05) /
+// (L2 + 0.05) with L1 the lighter, from 1 to 21. Text wants 4.5 or more.
+double RelativeLuminance(COLORREF color);
+double ContrastRatio(COLORREF a, COLORREF b);
+
 // The colour's red, green and blue bytes (0x00BBGGRR: red is the low byte).
 inline int RedOf(long color) { return static_cast<int>(color & 0xFF); }
 inline int GreenOf(long color) { return static_cast<int>((color >> 8) & 0xFF); }

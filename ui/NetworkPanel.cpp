@@ -32,9 +32,10 @@ constexpr const char* kIcons = "Iml16";
 constexpr const char* kUnknown = "Unknown";
 constexpr const char* kNoAddress = "0.0.0.0";
 constexpr long kListening = 2;
-// Label14's colour while the monitor is off and while it is on.
-constexpr long kMonitorOffColor = 0x2FA7EF;
-constexpr long kMonitorOnColor = 0x5E4E57;
+// Label14's colour while the monitor is off and while it is on: the selected
+// and the idle link colours, both readable on the dark link column.
+constexpr long kMonitorOffColor = qov::kSelectedLinkColor;
+constexpr long kMonitorOnColor = qov::kIdleLinkColor;
 // The shell's small icon of a file in the system image list: system icon
 // index, small icon, shell icon size, display name, type name. Not the
 // executable-type flag (0x2000): with it the call gives no icon at all.

@@ -16,6 +16,26 @@ namespace {
 constexpr DWORD kRunOnlyIfLoggedOn = TASK_FLAG_RUN_ONLY_IF_LOGGED_ON;  // 0x2000
 // A task name already taken is tried again with another number this often.
 constexpr int kNameAttempts = 5;
+// The scheduler's own service reads a task's file when the file appears or
+// changes; a read or delete that meets it is refused for a moment. Such a
+// step is tried again this often, this far apart, before it counts as failed
+// (an unticked nightly scan whose task stayed would go on every night).
+constexpr int kFileAttempts = 20;
+constexpr DWORD kFileRetryMs = 50;
+
+// Runs `step` until it succeeds, the task is gone, or the attempts run out.
+template <class Step>
+HRESULT WithRetries(Step step) {
+    HRESULT hr = E_FAIL;
+    for (int attempt = 0; attempt < kFileAttempts; ++attempt) {
+        hr = step();
+        if (SUCCEEDED(hr) || hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+            hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND))
+            return hr;
+        Sleep(kFileRetryMs);
+    }
+    return hr;
+}
 
 std::string Narrow(const wchar_t* text) {
     if (!text || !*text) return {};
@@ -68,8 +88,10 @@ std::vector<std::string> AllTasks(ITaskScheduler* scheduler) {
 
 std::string ApplicationOf(ITaskScheduler* scheduler, const std::string& name) {
     ComPtr<ITask> task;
-    if (FAILED(scheduler->Activate(qov::Widen(name).c_str(), IID_ITask,
-                                   reinterpret_cast<IUnknown**>(task.GetAddressOf()))))
+    if (FAILED(WithRetries([&] {
+            return scheduler->Activate(qov::Widen(name).c_str(), IID_ITask,
+                                       reinterpret_cast<IUnknown**>(task.ReleaseAndGetAddressOf()));
+        })))
         return {};
     LPWSTR application = nullptr;
     if (FAILED(task->GetApplicationName(&application))) return {};
@@ -90,7 +112,7 @@ std::vector<std::string> TasksOf(const std::string& program) {
 
 bool Remove(const std::string& name) {
     ITaskScheduler* scheduler = Scheduler();
-    return scheduler && SUCCEEDED(scheduler->Delete(qov::Widen(name).c_str()));
+    return scheduler && SUCCEEDED(WithRetries([&] { return scheduler->Delete(qov::Widen(name).c_str()); }));
 }
 
 bool Schedule(const std::string& program, const SYSTEMTIME& time, const std::string& account) {

@@ -32,6 +32,30 @@ void UseProductKey() {
     ModMain::RegistryKey = qov::kProductKey;
 }
 
+void TellNotSaved(frmA& form) {
+    // The box takes the focus from the e-mail box, whose lost focus stores the
+    // address again: one box at a time.
+    static bool telling = false;
+    if (telling) return;
+    telling = true;
+    qov::Quietly([&] { seams::MessageBox(form.hwnd(), kNotSaved, kTitle, MB_OK | MB_ICONEXCLAMATION); });
+    telling = false;
+}
+
+// Writes one setting of the product key; tells the user when it was not saved.
+bool StoreSetting(frmA& form, const char* name, const std::string& value) {
+    UseProductKey();
+    const bool saved = ModMain::WriteRegistryValue(name, value, REG_SZ);
+    if (!saved) TellNotSaved(form);
+    return saved;
+}
+
+// The nightly tasks of this program, whatever schedule made them.
+void RemoveNightlyTasks() {
+    for (const std::string& name : NightlyScan::TasksOf(qov::App::Path() + "\\qov.exe"))
+        qov::Quietly([&] { NightlyScan::Remove(name); });
+}
+
 // "0" or "1", as the tick box stands.
 std::string State(const frmA& form, const char* box) { return std::to_string(form.Value(box)); }
 
@@ -51,44 +75,47 @@ void Check2_MouseUp(frmA& form) {
         stored = qov::Trim(ModMain::ReadRegistryText(kRunValue));
     });
     trap.Do([&] {
-        if (form.Value("Check2") == 0) ModMain::DeleteRegistryValue(kRunValue);
-        else if (stored != RunCommand()) ModMain::WriteRegistryValue(kRunValue, RunCommand(), REG_SZ);
+        bool saved = true;
+        if (form.Value("Check2") == 0) {
+            const LONG rc = ModMain::DeleteRegistryValue(kRunValue);
+            saved = rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
+        } else if (stored != RunCommand()) {
+            saved = ModMain::WriteRegistryValue(kRunValue, RunCommand(), REG_SZ);
+        }
+        if (!saved) TellNotSaved(form);
     });
 }
 
 // "Run nightly scan and email report to:".
+// Unticked, no nightly scan may run on: its tasks go with the tick.
 void Check4_MouseUp(frmA& form) {
-    UseProductKey();
-    ModMain::WriteRegistryValue("AutoScan", State(form, "Check4"), REG_SZ);
+    StoreSetting(form, "AutoScan", State(form, "Check4"));
     EnableScheduleControls(form);
+    if (form.Value("Check4") == 0) RemoveNightlyTasks();
 }
 
 // "Run silent and terminate when nightly scan completes." (stored only).
-void Check5_MouseUp(frmA& form) {
-    UseProductKey();
-    ModMain::WriteRegistryValue("Terminate", State(form, "Check5"), REG_SZ);
-}
+void Check5_MouseUp(frmA& form) { StoreSetting(form, "Terminate", State(form, "Check5")); }
 
 // The e-mail address: at each release of the button over the box and when
 // the box loses the focus, so an address typed and never clicked is kept.
-void StoreEmail(frmA& form) {
-    UseProductKey();
-    ModMain::WriteRegistryValue("Email", form.Text("Text1"), REG_SZ);
-}
+void StoreEmail(frmA& form) { StoreSetting(form, "Email", form.Text("Text1")); }
 
 // "Click To Set Schedule". Each step goes on whatever the one before did.
 void Label35_MouseUp(frmA& form) {
-    qov::Quietly([&] {
-        UseProductKey();
-        ModMain::WriteRegistryValue("ScheduleTime", form.TimeText("DTPicker1"), REG_SZ);
-    });
+    bool saved = true;
+    qov::Quietly([&] { saved = StoreSetting(form, "ScheduleTime", form.TimeText("DTPicker1")); });
     std::string email;
     qov::Quietly([&] { email = form.Text("Text1"); });
     if (email.empty()) {
         qov::Quietly([&] { seams::MessageBox(form.hwnd(), kNeedEmail, kTitle, MB_OK); });
         return;
     }
-    qov::Quietly([&] { ModMain::WriteRegistryValue("Email", email, REG_SZ); });
+    // One box for the click: a refused time says it for the address too.
+    qov::Quietly([&] {
+        UseProductKey();
+        if (!ModMain::WriteRegistryValue("Email", email, REG_SZ) && saved) TellNotSaved(form);
+    });
     bool scheduled = false;
     qov::Quietly([&] {
         scheduled = NightlyScan::Schedule(qov::App::Path() + "\\qov.exe", form.Time("DTPicker1"), UserName());

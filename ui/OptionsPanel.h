@@ -23,6 +23,11 @@ inline constexpr const char* kNeedEmail = "Please fill out your email address";
 inline constexpr const char* kScheduled = "Run has been scheduled.";
 inline constexpr const char* kNotScheduled =
     "The nightly scan could not be scheduled: the Windows Task Scheduler refused the task.";
+// On Windows the settings live under HKEY_LOCAL_MACHINE, which only an
+// elevated administrator may write; a setting that silently failed to save
+// would be gone at the next start.
+inline constexpr const char* kNotSaved =
+    "The setting could not be saved. Please run QOV Vantor as administrator to change its settings.";
 
 // The nightly-scan controls follow Check4: enabled with a white e-mail box
 // when it is ticked, disabled with a grey one when not (at load and at a click).

@@ -10,6 +10,7 @@
 #include "inspection/ModLocations.h"
 #include "profiling/FileRoutines.h"
 #include "profiling/HasherBinding.h"
+#include "profiling/VersionResource.h"
 #include "profiling/clsCrc.h"
 #include "ui/Panels.h"
 #include "ui/frmA.h"
@@ -39,9 +40,10 @@ const char* const kModuleExtensions[] = {".DLL", ".EXE", ".OCX"};
 // separator is carried into the next piece; this many bytes at most.
 constexpr size_t kMaxCarry = 4096;
 
-// lblkrunning's colours: ticked, not ticked.
-constexpr long kRunningColor = 0x2FA7EF;
-constexpr long kNotRunningColor = 0x5E4E57;
+// lblkrunning's colours: ticked, not ticked. Both dark enough to read on the
+// panel's light skin.
+constexpr long kRunningColor = RGB(153, 84, 0);
+constexpr long kNotRunningColor = RGB(87, 78, 94);
 
 constexpr int kHourglass = 11;
 constexpr int kArrow = 1;
@@ -61,9 +63,7 @@ long GetFileVersionInformation(const std::string& path, VersionRecord& record) {
         if (translation.empty()) return;
         for (size_t i = 0; i < kVersionNames.size(); ++i) {
             const std::string key = "\\StringFileInfo\\" + translation + "\\" + kVersionNames[i];
-            void* value = nullptr;
-            UINT length = 0;
-            if (!VerQueryValueA(block.data(), key.c_str(), &value, &length)) return;
+            if (!VersionResource::Find(block, key).Found) return;
             record.Value[i] = FileRoutines::QueryVersionString(key, block);
         }
         result = 1;

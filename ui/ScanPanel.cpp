@@ -1,5 +1,6 @@
 #include "ui/ScanPanel.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/ErrorHandler.h"
@@ -32,12 +33,14 @@ constexpr const char* kReviewNotice =
     "results provided online.";
 constexpr const char* kUploadCompleted = "File Upload Completed.";
 
-// The summary list's columns: title and width in twips (15 to a pixel).
+// The summary list's columns. The titles are short; the details
+// ("12345 possiable hijacker settings will be inspected") take the rest of
+// the list's width, so nothing is left to an empty column and no detail ends
+// in "...".
 constexpr const char* kSectionColumn = "Section";
 constexpr const char* kDetailsColumn = "Details";
-constexpr long kSectionTwips = 4000;
-constexpr long kDetailsTwips = 3000;
-constexpr long kTwipsPerPixel = 15;
+constexpr long kSectionWidth = 170;
+constexpr long kMinDetailsWidth = 200;
 
 const SummaryRow kSummaryRows[] = {
     {"bho", "Browser Helper Objects", " BHO's are installed .", &ModMain::BHOCount},
@@ -82,6 +85,8 @@ void lblQOV3_Click() {
     qov::ErrorTrap trap(kModule, "lblQOV3_Click");
     trap.Do([] { Form().SetVisible("List1", false); });
     trap.Do([] {
+        // The removal panel takes the summary list's place, whatever ran before.
+        Form().SetVisible("ListView1", false);
         Form().SetVisible("picRemove", true);
         Form().SetEnabled("picRemove", true);
     });
@@ -124,6 +129,12 @@ void DoScanButton() {
     trap.Do([] { Form().SetMousePointer(kHourglass); });
     // Locked: no second scan and no other panel until this one ends.
     trap.Do([] { Form().SetVisible("List1", false); });
+    // The summary list shows the scan's progress, also after an earlier scan
+    // ended on the removal panel.
+    trap.Do([] {
+        Form().SetVisible("picRemove", false);
+        Form().SetVisible("ListView1", true);
+    });
     trap.Do([] {
         Form().SetEnabled("frmenu", false);
         Form().SetEnabled("cpQOV", false);
@@ -225,8 +236,11 @@ void ResetQOVScanListViewHeaders() {
         qov::ListViewControl list = ScanPanel::Form().List("ListView1");
         list.Clear();
         list.ClearColumns();
-        list.AddColumn(ScanPanel::kSectionColumn, ScanPanel::kSectionTwips / ScanPanel::kTwipsPerPixel);
-        list.AddColumn(ScanPanel::kDetailsColumn, ScanPanel::kDetailsTwips / ScanPanel::kTwipsPerPixel);
+        RECT client{};
+        GetClientRect(list.hwnd(), &client);
+        list.AddColumn(ScanPanel::kSectionColumn, ScanPanel::kSectionWidth);
+        list.AddColumn(ScanPanel::kDetailsColumn,
+                       std::max<long>(client.right - ScanPanel::kSectionWidth, ScanPanel::kMinDetailsWidth));
     });
 }
 

@@ -9,7 +9,7 @@
 
 namespace qov {
 
-std::string SelectFolderName() {
+std::string SelectFolderName(const std::string& title) {
     std::string folder;
     ErrorTrap trap("frmA", "SelectFolderName");
     trap.Do([&] {
@@ -19,7 +19,7 @@ std::string SelectFolderName() {
         BROWSEINFOA info{};
         info.hwndOwner = nullptr;
         info.pidlRoot = nullptr;
-        info.lpszTitle = "This is the title";
+        info.lpszTitle = title.c_str();
         info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
         PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&info);
         if (item) {

@@ -6,8 +6,9 @@
 
 namespace qov {
 
-// Shows the shell's folder dialog (file-system folders only) and returns the
-// chosen folder's path; "" when the user cancels or the choice has no path.
-std::string SelectFolderName();
+// Shows the shell's folder dialog (file-system folders only) with `title`
+// above its tree, saying what to choose, and returns the chosen folder's
+// path; "" when the user cancels or the choice has no path.
+std::string SelectFolderName(const std::string& title);
 
 }  // namespace qov

@@ -24,6 +24,7 @@ constexpr const char* kMenu = "frmenu";
 // frame itself stays enabled: a disabled frame would disable Cancel too.
 constexpr const char* kScanLinks[] = {"lblADSDir", "lblADSdrives", "lblADSfile", "Label10", "Label11"};
 constexpr const char* kDrive = "C:\\";
+constexpr const char* kFolderTitle = "Choose a folder to search for alternate data streams";
 
 constexpr const char* kFoundText = "Alternate Data Stream scan results are displayed below.";
 constexpr const char* kNoneInFolder = "No Alternate Data Streams were located in the directory ";
@@ -68,7 +69,7 @@ void ScanDirectory() {
     qov::ErrorTrap trap(kModule, "lblADSDir_MouseUp");
     trap.Do([] { SetBusy(true); });
     std::string folder;
-    trap.Do([&] { folder = qov::SelectFolderName(); });
+    trap.Do([&] { folder = qov::SelectFolderName(kFolderTitle); });
     if (!folder.empty()) {
         const std::string start = folder.back() == '\\' ? folder : folder + "\\";
         RunScan(trap, [&] { modADS::ADSFolderScan(start); });

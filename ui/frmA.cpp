@@ -206,7 +206,8 @@ void frmA::Impl::CreateControl(Control& control) {
         if (const Control* p = Find(spec.Parent)) parent = p->window;
     }
     const RECT bounds{spec.X, spec.Y, spec.X + spec.Width, spec.Y + spec.Height};
-    DWORD style = (spec.State & kHidden) ? 0 : WS_VISIBLE;
+    // Siblings that share a rectangle never paint over the one on top.
+    DWORD style = ((spec.State & kHidden) ? 0 : WS_VISIBLE) | WS_CLIPSIBLINGS;
     if (spec.State & kDisabled) style |= WS_DISABLED;
     control.foreColor = spec.ForeColor;
     control.backColor = spec.BackColor;
@@ -570,7 +571,15 @@ bool frmA::Visible(const std::string& name) const {
 }
 void frmA::SetVisible(const std::string& name, bool visible) {
     auto* c = impl_->Find(name);
-    if (c && c->window) ShowWindow(c->window, visible ? SW_SHOWNA : SW_HIDE);
+    if (!c || !c->window) return;
+    if (!visible) {
+        ShowWindow(c->window, SW_HIDE);
+        return;
+    }
+    // What is shown goes on top of its siblings: panels and lists share
+    // rectangles (ListView1, List1 and picRemove; the seven panels and link
+    // frames), and the one shown last must be the one seen and clicked.
+    SetWindowPos(c->window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 bool frmA::Enabled(const std::string& name) const {
     const auto* c = impl_->Find(name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Registry.h"
+#include "platform/Seams.h"
 #include "support/TestUtil.h"
 
 using namespace ModMain;
@@ -121,4 +122,33 @@ TEST(Registry, SafeUBound) {
     EXPECT_EQ(SafeUBound(none), -1);
     EXPECT_EQ(SafeUBound(ten), 9);
     EXPECT_EQ(SafeUBound(ten, 0), -1);
+}
+
+// A write the system refuses (on Windows: HKEY_LOCAL_MACHINE without
+// administrator rights) comes back to the caller as a failure and changes
+// nothing; reads go on.
+TEST(Registry, RefusedWritesReportFailureAndChangeNothing) {
+    RegKeyGuard key(HKEY_CURRENT_USER, kKey);
+    key.SetString("kept", "old");
+    PointAt(kKey);
+    std::vector<std::string> asked;
+    seams::SetRegistryWrite([&](HKEY root, const std::string& path) -> LONG {
+        asked.push_back(path);
+        return root == HKEY_CURRENT_USER ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    });
+    EXPECT_FALSE(WriteRegistryValue("kept", std::string("new"), REG_SZ));
+    EXPECT_FALSE(WriteRegistryValue("fresh", 5L, REG_DWORD));
+    EXPECT_EQ(DeleteRegistryValue("kept"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(CreateRegistryKey("Sub"), "");
+    seams::SetRegistryWrite(nullptr);
+
+    EXPECT_EQ(asked.size(), 4u) << "every kind of write asks first";
+    EXPECT_EQ(ReadRegistryText("kept"), "old");
+    EXPECT_EQ(ReadRegistryText("fresh", std::string("none")), "none");
+    RegistryKey = std::string(kKey) + "\\Sub";
+    EXPECT_FALSE(RegistryKeyExists());
+    // Allowed again, the same calls succeed.
+    PointAt(kKey);
+    EXPECT_TRUE(WriteRegistryValue("kept", std::string("new"), REG_SZ));
+    EXPECT_EQ(ReadRegistryText("kept"), "new");
 }

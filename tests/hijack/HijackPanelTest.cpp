@@ -80,9 +80,12 @@ TEST(HijackPanelProgram, AnalysesTheChosenLogAndOpensTheScrubbedOne) {
     ASSERT_TRUE(qov.WaitUntil([&] { return (dialog = qov.Dialog()) != nullptr; }));
     ChooseFile(dialog, log);
 
-    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Caption("lblHijackSkip") == "1 Items Skipped"; }))
-        << qov.Caption("lblHijackSkip");
-    EXPECT_EQ(qov.Caption("lblHijackGood"), "1 Items found safe and removed from View");
+    // The counters are shown after every row: the last row's, the first in the
+    // log, is the safe one.
+    ASSERT_TRUE(qov.WaitUntil([&] {
+        return qov.Caption("lblHijackSkip") == "1 Items Skipped" &&
+               qov.Caption("lblHijackGood") == "1 Items found safe and removed from View";
+    })) << qov.Caption("lblHijackSkip") << " / " << qov.Caption("lblHijackGood");
     EXPECT_EQ(qov.Caption("lblHijackBad"), "1 Identified Malware");
     EXPECT_EQ(qov.Caption("lblHijack"), "Comparing Against Quendrix... " + safe);
     ASSERT_EQ(qov.ListCount("lvHijack"), 2);

@@ -9,6 +9,7 @@
 #include "online/Http.h"
 #include "profiling/HasherBinding.h"
 #include "profiling/clsPredator.h"
+#include "support/CraftedVersion.h"
 
 using predatortest::kScanId;
 using predatortest::PredatorTest;
@@ -229,6 +230,30 @@ TEST_F(PredatorTest, ExcludedAndUnresolvablePathsAreDropped) {
     EXPECT_EQ(Occurrences(ModMain::HashString, "\r\n"), 1u);
 }
 
+TEST_F(PredatorTest, CraftedVersionResourcesNeitherEndTheScanNorHideTheirFiles) {
+    // Every gathered file passes the company-name exclusion, which reads its
+    // version information: the crafted ones are profiled like any other file.
+    clsPredator predator;
+    std::vector<std::string> names;
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        if (c.Bytes.empty()) continue;  // a zero-byte file has no MD5 text
+        names.push_back("v" + std::to_string(names.size()) + ".dll");
+        predator.Add_File(Write("crafted\\" + names.back(), c.Bytes), "bho", kClsid);
+    }
+
+    predator.PrepareData();
+
+    ASSERT_EQ(predator.GetMasterCount(), static_cast<long>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        const FileProfile& profile = predator.Profiles()[i];
+        EXPECT_EQ(profile.Hashes.MD5.size(), 32u) << names[i];
+        EXPECT_EQ(profile.Hashes.MD5.find('\0'), std::string::npos) << names[i];
+        EXPECT_NE(ModMain::HashString.find(profile.Hashes.MD5), std::string::npos) << names[i];
+        EXPECT_NE(ModMain::BHOString.find("|" + names[i] + "|"), std::string::npos) << names[i];
+    }
+    EXPECT_EQ(Occurrences(ModMain::HashString, "\r\n"), names.size());
+}
+
 TEST_F(PredatorTest, AudstubGetsReportLinesButNoDigests) {
     const std::string stub = Write("drivers\\AudStub.SYS", "abc");
     const std::string other = Write("drivers\\other.sys", "abc");
@@ -425,6 +450,40 @@ TEST_F(PredatorTest, ShowsItsProgressInOrder) {
         << missing;
     // The pause timer is never switched off here.
     EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "TimerPause.Enabled=0"), 0);
+}
+
+// Resolving the gathered paths yields to the message loop as it goes: a
+// message waiting when the scan's data is prepared is served during that
+// step, not only once the files are read afterwards.
+TEST_F(PredatorTest, NormalizingYieldsToTheMessageLoop) {
+    static std::vector<std::string>* events = nullptr;
+    events = &form.events;
+    WNDCLASSA type{};
+    type.lpfnWndProc = [](HWND window, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP) events->push_back("message served");
+        return DefWindowProcA(window, message, wParam, lParam);
+    };
+    type.hInstance = GetModuleHandleA(nullptr);
+    type.lpszClassName = "QOV_YieldProbe";
+    RegisterClassA(&type);
+    HWND probe = CreateWindowExA(0, type.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance,
+                                 nullptr);
+    ASSERT_NE(probe, nullptr);
+    const std::string file = Write("bar.dll", "abc");
+    clsPredator predator;
+    predator.Add_File(file, "bho", kClsid);
+    PostMessageA(probe, WM_APP, 0, 0);
+
+    predator.PrepareData();
+
+    std::string missing;
+    EXPECT_TRUE(InOrder(form.events,
+                        {"Label1=Normalizing File Data...", "message served", "Label1=Gathing File Data..."},
+                        missing))
+        << missing;
+    DestroyWindow(probe);
+    UnregisterClassA(type.lpszClassName, type.hInstance);
+    events = nullptr;
 }
 
 TEST_F(PredatorTest, AnEmptyListStillRunsTheThreeUploads) {

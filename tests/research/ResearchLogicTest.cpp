@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/CraftedVersion.h"
 #include "support/TestUtil.h"
 #include "ui/ResearchPanel.h"
 
@@ -42,6 +43,18 @@ TEST(ResearchVersion, NoResourceOrNoFileGivesEmptyValues) {
     EXPECT_EQ(ResearchPanel::GetFileVersionInformation(dir.Write("plain.txt", "text"), record), 2);
     EXPECT_EQ(ResearchPanel::GetFileVersionInformation(dir / "absent.dll", record), 2);
     for (const std::string& value : record.Value) EXPECT_EQ(value, "");
+}
+
+TEST(ResearchVersion, CraftedVersionResourcesGiveEmptyValues) {
+    TempDir dir;
+    int n = 0;
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        VersionRecord record;
+        record.Value[0] = "left over";
+        const std::string path = dir.Write("crafted" + std::to_string(++n) + ".dll", c.Bytes);
+        EXPECT_EQ(ResearchPanel::GetFileVersionInformation(path, record), 2) << c.Name;
+        for (const std::string& value : record.Value) EXPECT_EQ(value, "") << c.Name;
+    }
 }
 
 namespace {

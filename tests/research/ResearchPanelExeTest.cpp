@@ -15,8 +15,8 @@
 namespace {
 
 const std::string kArtifacts = QOV_ARTIFACTS_DIR;
-constexpr long kRunningColor = 0x2FA7EF;
-constexpr long kNotRunningColor = 0x5E4E57;
+constexpr long kRunningColor = RGB(153, 84, 0);
+constexpr long kNotRunningColor = RGB(87, 78, 94);
 
 // The visible "#32770" window of a process (its Open dialog).
 HWND DialogOf(DWORD processId) {

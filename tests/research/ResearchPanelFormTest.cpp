@@ -6,6 +6,7 @@
 #include "DialogDriver.h"
 #include "core/PathUtil.h"
 #include "profiling/HasherBinding.h"
+#include "support/CraftedVersion.h"
 #include "support/ServiceStandIn.h"
 #include "support/TestUtil.h"
 #include "ui/ResearchPanel.h"
@@ -81,5 +82,17 @@ TEST_F(ResearchPanelForm, AFileNamedOutsideTheCodePageOpensFromTheDialog) {
         EXPECT_TRUE(testsupport::SameFile(folder + form->Text("txtfn"), file)) << folder << form->Text("txtfn");
         ASSERT_EQ(form->ListBox("lFile").Count(), 1);
         EXPECT_EQ(form->ListBox("lFile").Item(0), "ADVAPI32.DLL");
+    }
+}
+
+TEST_F(ResearchPanelForm, CraftedVersionResourceShowsTheFileWithoutVersion) {
+    for (const testsupport::CraftedCase& c : testsupport::HostileVersionFiles()) {
+        if (c.Name != "data entry outside the image" && c.Name != "block length 0xFFFF") continue;
+        const std::string file = dir.Write("crafted.dll", c.Bytes);
+        ResearchPanel::LoadFileResource(file);
+        EXPECT_EQ(form->Text("txtco"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtver"), "") << c.Name;
+        EXPECT_EQ(form->Text("txtfn"), "crafted.dll") << c.Name;
+        EXPECT_EQ(form->Text("txtmd5").size(), 32u) << c.Name;
     }
 }

@@ -44,7 +44,7 @@ std::wstring SelectedTreeItemW(HWND dialog) {
 
 TEST(SelectFolderName, CancelGivesEmptyText) {
     DialogDriver driver([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
-    EXPECT_EQ(qov::SelectFolderName(), "");
+    EXPECT_EQ(qov::SelectFolderName("Choose a folder"), "");
     EXPECT_TRUE(driver.Answered());
 }
 
@@ -77,7 +77,7 @@ TEST(SelectFolderName, ChosenFolderComesBackAsItsPath) {
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         return true;
     }});
-    const std::string chosen = qov::SelectFolderName();
+    const std::string chosen = qov::SelectFolderName("Choose a folder");
     EXPECT_TRUE(driver.Answered());
     EXPECT_EQ(_stricmp(chosen.c_str(), folder.c_str()), 0) << chosen;
 }

@@ -40,3 +40,17 @@ TEST(GdiUtil, CIntRaisesOverflowPastSixteenBits) {
     EXPECT_EQ(qov::CInt(32767), 32767);
     EXPECT_THROW(qov::CInt(32768), qov::RuntimeError);
 }
+
+TEST(GdiUtil, ContrastRatioFollowsTheLuminanceFormula) {
+    struct Case {
+        COLORREF a, b;
+        double ratio;
+    } const cases[] = {
+        {RGB(255, 255, 255), RGB(0, 0, 0), 21.0},
+        {RGB(0, 0, 0), RGB(255, 255, 255), 21.0},  // order does not matter
+        {RGB(120, 40, 200), RGB(120, 40, 200), 1.0},
+        {RGB(255, 255, 255), RGB(119, 119, 119), 4.48},  // the grey just short of 4.5
+        {RGB(255, 255, 255), RGB(0, 0, 255), 8.59},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(qov::ContrastRatio(c.a, c.b), c.ratio, 0.01) << c.ratio;
+}

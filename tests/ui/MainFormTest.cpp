@@ -406,6 +406,50 @@ TEST(QovExe, ShowsTheSkinnedWindowAndSwitchesEveryPanel) {
     EXPECT_TRUE(qov.WaitForExit()) << "the exit area ends the program";
 }
 
+// What a click at the centre of `control` reaches on the screen.
+bool TakesTheClick(HWND control) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    return WindowFromPoint(centre) == control;
+}
+
+// The real program: whatever ran before, the panel a link shows is the one on
+// top, and its links take the clicks.
+TEST(QovExe, TheShownPanelIsOnTopAndTakesTheClicks) {
+    testsupport::ServiceStandIn service;
+    service.WriteHostSetting();
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+
+    // Before any scan the summary list shares the removal panel's place.
+    qov.Click("lblQOV3");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picRemove"); }));
+    EXPECT_TRUE(qov.WaitUntil([&] { return TakesTheClick(qov.Control("Label22")); }))
+        << "\"Start Removal\" is under the summary list";
+    RedrawWindow(qov.Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    qov.SaveScreenshot(kArtifacts + "\\mainform_remove.bmp");
+
+    // Every panel after every other: its links are reached.
+    for (int round = 0; round < 2; ++round)
+        for (const auto& panel : qov::PanelTable()) {
+            qov.Click(panel.ActionLink);
+            ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible(panel.Picture); })) << panel.Key;
+            for (const auto& spec : qov::FormControlTable()) {
+                if (std::string(spec.Parent) != panel.Frame || spec.Kind != ControlKind::Label) continue;
+                if (!qov.Visible(spec.Name) || !qov.Enabled(spec.Name)) continue;
+                EXPECT_TRUE(TakesTheClick(qov.Control(spec.Name))) << panel.Key << ": " << spec.Name;
+            }
+        }
+    // Back on the scan panel the removal panel is still the one on top.
+    qov.Click("lblActionQOV");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+    EXPECT_TRUE(TakesTheClick(qov.Control("Label22")));
+    qov.Click("Label29");
+    EXPECT_TRUE(qov.WaitForExit());
+}
+
 TEST(QovExe, SilentStartWithoutAddressEndsWithoutAWindow) {
     testsupport::ServiceStandIn service;
     service.WriteHostSetting();

@@ -32,8 +32,8 @@ namespace {
 using platform::TcpRow;
 
 const std::string kArtifacts = QOV_ARTIFACTS_DIR;
-constexpr long kMonitorOnColor = 0x5E4E57;
-constexpr long kMonitorOffColor = 0x2FA7EF;
+constexpr long kMonitorOnColor = qov::kIdleLinkColor;
+constexpr long kMonitorOffColor = qov::kSelectedLinkColor;
 using testsupport::Addr;
 using testsupport::NetPort;
 constexpr uint32_t kListen = testsupport::kTcpListen;

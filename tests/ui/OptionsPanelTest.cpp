@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include <mstask.h>
 
 #include "core/Globals.h"
@@ -152,6 +154,69 @@ TEST_F(OptionsPanelTest, SchedulingTwiceLeavesOneTaskForTheProgram) {
     scheduler->Release();
 }
 
+// Every setting the panel stores, refused as Windows refuses a user without
+// administrator rights under HKEY_LOCAL_MACHINE: the user is told once per
+// action, and the value stays what it was.
+TEST_F(OptionsPanelTest, ASettingThatCannotBeSavedSaysSo) {
+    struct RefuseMachineWrites {
+        RefuseMachineWrites() {
+            seams::SetRegistryWrite([](HKEY root, const std::string&) -> LONG {
+                return root == HKEY_LOCAL_MACHINE ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+            });
+        }
+        ~RefuseMachineWrites() { seams::SetRegistryWrite(nullptr); }
+    } refuse;
+    autoScan.Set("0");
+    run.Set("\"C:\\old\\qov.exe\" /s");
+    form->SetEnabled("Text1", true);
+    form->SetEnabled("Check5", true);
+    Type("ann@example.com");
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        std::function<bool()> unchanged;
+    } const cases[] = {
+        {"tick Start on computer start", [&] { Click(Control("Check2")); },
+         [&] { return run.Get() == "\"C:\\old\\qov.exe\" /s"; }},
+        {"untick Start on computer start", [&] { Click(Control("Check2")); },
+         [&] { return run.Get() == "\"C:\\old\\qov.exe\" /s"; }},
+        {"tick Run nightly scan", [&] { Click(Control("Check4")); }, [&] { return autoScan.Get() == "0"; }},
+        {"tick Run silent", [&] { Click(Control("Check5")); }, [&] { return terminate.Get() == "<absent>"; }},
+        {"click the address", [&] { Click(Control("Text1")); }, [&] { return email.Get() == "<absent>"; }},
+        {"leave the address", [&] { SendMessageA(Control("Text1"), WM_KILLFOCUS, 0, 0); },
+         [&] { return email.Get() == "<absent>"; }},
+    };
+    for (const auto& c : cases) {
+        seams.boxes.clear();
+        c.act();
+        ASSERT_EQ(seams.boxes.size(), 1u) << c.action;
+        EXPECT_EQ(seams.boxes[0].text,
+                  "The setting could not be saved. Please run QOV Vantor as administrator to change its settings.")
+            << c.action;
+        EXPECT_EQ(seams.boxes[0].caption, "QOV") << c.action;
+        EXPECT_TRUE(c.unchanged()) << c.action;
+    }
+
+    // The schedule: one box for the time and the address, then the task's answer.
+    seams.boxes.clear();
+    form->FireMouseUp("Label35");
+    ASSERT_EQ(seams.boxes.size(), 2u);
+    EXPECT_EQ(seams.boxes[0].text, OptionsPanel::kNotSaved);
+    EXPECT_EQ(scheduleTime.Get(), "<absent>");
+    EXPECT_EQ(email.Get(), "<absent>");
+}
+
+// With the right to write, nothing is said.
+TEST_F(OptionsPanelTest, SavedSettingsSayNothing) {
+    form->SetEnabled("Text1", true);
+    Type("ann@example.com");
+    Click(Control("Check2"));
+    Click(Control("Check4"));
+    Click(Control("Text1"));
+    Click(Control("Check2"));
+    EXPECT_TRUE(seams.boxes.empty());
+}
+
 TEST_F(OptionsPanelTest, PrivacyPolicyOpensTheServicePage) {
     form->FireMouseUp("Label32");
     ASSERT_EQ(seams.opens.size(), 1u);
@@ -213,4 +278,41 @@ TEST(OptionsPanelProgram, StartOnComputerStartPersistsAcrossRuns) {
     testsupport::QovProcess again;
     ASSERT_TRUE(again.WaitForWindow());
     EXPECT_EQ(again.Value("Check2"), 1);
+}
+
+// The real program: a nightly scan scheduled, then "Run nightly scan"
+// unticked: no task of the program is left in the scheduler.
+TEST(OptionsPanelProgram, UntickingTheNightlyScanRemovesItsTasks) {
+    testsupport::ValueGuard autoScan{HKEY_LOCAL_MACHINE, qov::kProductKey, "AutoScan"};
+    testsupport::ValueGuard email{HKEY_LOCAL_MACHINE, qov::kProductKey, "Email"};
+    testsupport::ValueGuard scheduleTime{HKEY_LOCAL_MACHINE, qov::kProductKey, "ScheduleTime"};
+    autoScan.Set("0");
+    email.Set("night@example.com");
+    testsupport::QovProcess qov;
+    const std::string program = qov.Folder() + "\\qov.exe";
+    struct Cleanup {
+        std::string program;
+        ~Cleanup() {
+            for (const auto& name : NightlyScan::TasksOf(program)) NightlyScan::Remove(name);
+        }
+    } cleanup{program};
+    ASSERT_TRUE(qov.WaitForWindow());
+    qov.Click("lblActionOption");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picOptions"); }));
+
+    qov.Click("Check4");
+    ASSERT_TRUE(qov.WaitUntil([&] { return autoScan.Get() == "1" && qov.Enabled("Label35"); }));
+    qov.Click("Label35");
+    HWND box = nullptr;
+    ASSERT_TRUE(qov.WaitUntil([&] { return (box = qov.Dialog()) != nullptr; })) << "Run has been scheduled.";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Dialog() == nullptr; }));
+    ASSERT_EQ(NightlyScan::TasksOf(program).size(), 1u) << "the schedule made its task";
+
+    qov.Click("Check4");
+    EXPECT_TRUE(qov.WaitUntil([&] { return autoScan.Get() == "0"; }));
+    EXPECT_TRUE(qov.WaitUntil([&] { return NightlyScan::TasksOf(program).empty(); }))
+        << "the nightly scan stops with the tick";
+    qov.Click("Label29");
+    EXPECT_TRUE(qov.WaitForExit());
 }

@@ -111,8 +111,6 @@ TEST_F(ScanPanelTest, SummaryListHasTwoColumnsAndOneTickedRowPerKnownKey) {
     ASSERT_EQ(list.ColumnCount(), 2);
     EXPECT_EQ(list.ColumnText(1), "Section");
     EXPECT_EQ(list.ColumnText(2), "Details");
-    EXPECT_EQ(ListView_GetColumnWidth(list.hwnd(), 0), 4000 / 15);
-    EXPECT_EQ(ListView_GetColumnWidth(list.hwnd(), 1), 3000 / 15);
     EXPECT_EQ(list.Count(), 0);
 
     for (const Row& r : rows) ModMain::UpdateQOVScanListView(r.key);
@@ -132,6 +130,37 @@ TEST_F(ScanPanelTest, SummaryListHasTwoColumnsAndOneTickedRowPerKnownKey) {
     ModMain::ResetQOVScanListViewHeaders();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.ColumnCount(), 2);
+}
+
+// The two columns fill the list between them (no empty third column), and
+// every title and detail shows whole, also with counters of five digits.
+TEST_F(ScanPanelTest, SummaryColumnsShareTheListsWidthAndShowWholeTexts) {
+    frmA& form = Load();
+    std::vector<std::unique_ptr<testsupport::Restore<long>>> keep;
+    for (long* counter : {&ModMain::BHOCount, &ModMain::ActiveXCount, &ModMain::ShellExtCount, &ModMain::ToolbarCount,
+                          &ModMain::StartupCount, &ModMain::HijackerCount, &ModMain::LSPCount,
+                          &ModMain::DistributionCount, &ModMain::UninstallCount}) {
+        keep.push_back(std::make_unique<testsupport::Restore<long>>(*counter));
+        *counter = 99999;
+    }
+    HWND list = form.Control("ListView1");
+    ModMain::ResetQOVScanListViewHeaders();
+    for (const char* key : {"bho", "activex", "shellextenions", "toolbars", "startup", "hijackers", "lsp",
+                            "distribution", "uninstall"})
+        ModMain::UpdateQOVScanListView(key);
+    RECT client{};
+    GetClientRect(list, &client);
+    const int section = ListView_GetColumnWidth(list, 0), details = ListView_GetColumnWidth(list, 1);
+    EXPECT_EQ(section + details, client.right) << "the columns share the list's width";
+    // A cell shows its text whole when the text and the cell's margins fit.
+    constexpr int kMargins = 12;
+    qov::ListViewControl rows = form.List("ListView1");
+    ASSERT_EQ(rows.Count(), 9);
+    for (long row = 1; row <= rows.Count(); ++row) {
+        const std::string title = rows.Text(row, 1), detail = rows.Text(row, 2);
+        EXPECT_LE(ListView_GetStringWidth(list, title.c_str()) + kMargins, section) << title;
+        EXPECT_LE(ListView_GetStringWidth(list, detail.c_str()) + kMargins, details) << detail;
+    }
 }
 
 TEST_F(ScanPanelTest, StartScanRunsTheRoadAndEndsOnTheRemovalPanel) {
@@ -286,3 +315,63 @@ TEST(QovExe, StartScanSendsTheFindingsOpensTheResultsAndShowsTheRemovalPanel) {
     qov.Click("Label29");
     EXPECT_TRUE(qov.WaitForExit());
 }
+
+// The real program, two scans in one run: the second shows the summary list
+// while it runs, though the first ended on the removal panel.
+TEST(QovExe, EveryScanShowsTheSummaryListWhileItRuns) {
+    PlantedProgram planted;
+    testsupport::ServiceStandIn service;
+    service.Answer(kGetId, kScanId);
+    service.WriteHostSetting();
+    testsupport::BrowserRecorder browser;
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+    qov.Click("lblQOV1");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Caption("Label2") == kReview && qov.Visible("picRemove"); }, 90000));
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Enabled("cpQOV"); }));
+
+    // The second scan is held at its first digest upload, after the gathering,
+    // so the test looks at the panel while the scan is known to run.
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE reached = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    service.AnswerWith("/new_analyze/hash_loader.php", [&](const std::string&) {
+        SetEvent(reached);
+        WaitForSingleObject(release, 60000);
+        return std::string();
+    });
+    qov.Click("lblQOV1");
+    const bool held = WaitForSingleObject(reached, 90000) == WAIT_OBJECT_0;
+    const bool listShown = qov.Visible("ListView1") && !qov.Visible("picRemove");
+    SetEvent(release);
+    ASSERT_TRUE(held) << "the second scan sent its digests";
+    EXPECT_TRUE(listShown) << "the summary list shows during the second scan";
+    EXPECT_TRUE(qov.WaitUntil([&] { return qov.Enabled("cpQOV") && qov.Visible("picRemove"); }, 90000));
+    qov.Click("Label29");
+    EXPECT_TRUE(qov.WaitForExit());
+    CloseHandle(release);
+    CloseHandle(reached);
+}
+
+// The real program: "_" during a scan hides the window while the scan goes
+// on, and the scan still ends on the removal panel.
+TEST(QovExe, TheTrayLinkHidesTheWindowDuringAScan) {
+    PlantedProgram planted;
+    testsupport::ServiceStandIn service;
+    service.Answer(kGetId, kScanId);
+    service.WriteHostSetting();
+    testsupport::BrowserRecorder browser;
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+    qov.Click("lblQOV1");
+    ASSERT_TRUE(qov.WaitUntil([&] { return !qov.Enabled("cpQOV"); })) << "the scan runs";
+    qov.Click("Label34");
+    // Generous: the scan yields at every file, so this takes a few milliseconds.
+    EXPECT_TRUE(qov.WaitUntil([&] { return !IsWindowVisible(qov.Window()); }, 10000));
+    EXPECT_TRUE(qov.WaitUntil([&] { return qov.Enabled("cpQOV") && qov.Visible("picRemove"); }, 90000))
+        << "the scan ends behind the tray";
+    qov.Click("Label29");
+    EXPECT_TRUE(qov.WaitForExit());
+}
+

@@ -3,6 +3,8 @@
 // answered as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -310,6 +312,39 @@ TEST(QovExeStreams, ScansAFileAndTheDriveAndDeletesATickedFile) {
     EXPECT_FALSE(Exists(other));
     EXPECT_FALSE(Exists(other + ":payload"));
     EXPECT_TRUE(Exists(zone));
+}
+
+// The real program: the folder dialog of "Scan Directory" says what to choose.
+TEST(QovExeStreams, FolderDialogSaysWhatToChoose) {
+    testsupport::ServiceStandIn service;
+    service.WriteHostSetting();
+    testsupport::QovProcess qov;
+    ASSERT_TRUE(qov.WaitForWindow());
+    qov.Click("lblActionADS");
+    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picADS"); }));
+
+    qov.Click("lblADSDir");
+    HWND dialog = nullptr;
+    ASSERT_TRUE(qov.WaitUntil([&] { return (dialog = paneltest::FindDialogOf(GetProcessId(qov.Process()))) != nullptr; }));
+    // The title stands in a text of the dialog above its folder tree.
+    struct Search {
+        std::vector<std::string> texts;
+    } search;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM data) -> BOOL {
+            char text[512] = {};
+            SendMessageA(child, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+            reinterpret_cast<Search*>(data)->texts.push_back(text);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    EXPECT_NE(std::find(search.texts.begin(), search.texts.end(),
+                        "Choose a folder to search for alternate data streams"),
+              search.texts.end());
+    paneltest::CancelDialog(dialog);
+    EXPECT_TRUE(qov.WaitUntil([&] { return qov.Enabled("lblADSDir"); }));
+    EXPECT_EQ(qov.ListCount("lvADS"), 0) << "a cancelled dialog scans nothing";
 }
 
 }  // namespace
