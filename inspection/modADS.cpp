@@ -70,7 +70,7 @@ FileHandle OpenForQuery(const std::wstring& path) {
 
 bool ReadFileStreams(const std::string& path, StreamSet& streams) {
     streams = {};
-    std::wstring wide = qov::Widen(path);
+    std::wstring wide = qov::WidePath(path);
     FileHandle file = OpenForQuery(wide);
     if (!file) return false;
     std::vector<platform::FileStream> listing;

@@ -111,7 +111,7 @@ TEST(SelectFolderName, AFolderNamedOutsideTheCodePageComesBackAsAPathThatOpens) 
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         return true;
     }});
-    const std::string chosen = qov::SelectFolderName();
+    const std::string chosen = qov::SelectFolderName("Choose a folder");
     EXPECT_TRUE(driver.Answered());
     EXPECT_TRUE(testsupport::SameFile(chosen + "\\a.txt", file)) << chosen;
 }
