@@ -1,5 +1,6 @@
 #include "core/Runtime.h"
 
+#include <exception>
 #include <map>
 #include <mutex>
 
@@ -92,6 +93,43 @@ void DoEvents() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+void RunWhilePumping(const std::function<void()>& work) {
+    struct Job {
+        const std::function<void()>* work;
+        std::exception_ptr error;
+    } job{&work, nullptr};
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID data) -> DWORD {
+            Job* j = static_cast<Job*>(data);
+            try {
+                (*j->work)();
+            } catch (...) {
+                j->error = std::current_exception();
+            }
+            return 0;
+        },
+        &job, 0, nullptr);
+    if (!thread) {
+        // No thread to spare: the work blocks as it would have.
+        work();
+        return;
+    }
+    DoEvents();
+    while (MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
+        MSG quit;
+        if (PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+            // The program is ending: the quit stays for the main loop, and
+            // serving it again here would only spin.
+            WaitForSingleObject(thread, INFINITE);
+            break;
+        }
+        DoEvents();
+    }
+    CloseHandle(thread);
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 std::string CanonicalPath(const std::string& path) {

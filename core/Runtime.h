@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -58,6 +59,15 @@ std::string ErrorDescription(long number);
 // walks call it once per item so clicks and timers are served and a cancel
 // link can set CancelScan; a handler may therefore run inside another.
 void DoEvents();
+
+// Runs `work` on a thread of its own while this thread goes on serving its
+// messages (as DoEvents does) until the work is done; an exception of the
+// work is raised again here. For one blocking call that cannot yield by
+// itself, such as a digest of a file of gigabytes inside the digest library:
+// the work must touch neither the windows nor the program-wide state, which
+// the handlers served meanwhile may change. Messages posted before the call
+// are served at least once, however quick the work.
+void RunWhilePumping(const std::function<void()>& work);
 
 // Booleans as they are written to settings and services: True = -1, False = 0.
 constexpr short VbBool(bool b) { return b ? -1 : 0; }

@@ -54,13 +54,22 @@ ExportFn Bind(const char* exportName) {
     return fn;
 }
 
+int g_yielding = 0;
+
 }  // namespace
+
+YieldingCalls::YieldingCalls() { ++g_yielding; }
+YieldingCalls::~YieldingCalls() { --g_yielding; }
 
 int CallExport(const char* exportName, const std::string& input, std::string& buffer) {
     ExportFn fn = Bind(exportName);
     std::string out = buffer;
     out.push_back('\0');  // room for the terminating NUL the library writes
-    int result = fn(input.c_str(), out.data());
+    int result = 0;
+    // Only the library's own call leaves this thread: binding and errors stay here.
+    auto call = [&] { result = fn(input.c_str(), out.data()); };
+    if (g_yielding > 0) qov::RunWhilePumping(call);
+    else call();
     buffer.assign(out.data(), buffer.size());
     return result;
 }

@@ -30,6 +30,18 @@ int get_SHA1_hash(const std::string& path, std::string& buffer);
 int get_SHA1_8k_hash(const std::string& path, std::string& buffer);
 int get_CRC32_hash(const std::string& path, std::string& buffer);
 
+// While one lives, each export call runs on a thread of its own and this
+// thread serves its messages meanwhile (qov::RunWhilePumping): a digest of a
+// file of gigabytes takes seconds inside one call of the library, and the
+// window must go on repainting. Nested guards are counted.
+class YieldingCalls {
+public:
+    YieldingCalls();
+    ~YieldingCalls();
+    YieldingCalls(const YieldingCalls&) = delete;
+    YieldingCalls& operator=(const YieldingCalls&) = delete;
+};
+
 // Tests bind a library of another name, relative to the executable's folder
 // ("" restores "hasher.dll"); the current binding is dropped so the next call
 // loads afresh.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ErrorHandler.h"
+#include "core/Runtime.h"
 
 namespace {
 
@@ -70,11 +71,14 @@ std::string clsCrc::GetCRCforFile(const std::string& TheFile) {
         if (file.h == INVALID_HANDLE_VALUE) return;
         uint32_t reg = static_cast<uint32_t>(InitCrc32(static_cast<int32_t>(0xEDB88320u), -1));
         std::vector<unsigned char> buffer(1 << 16);
-        for (;;) {
+        // A file of gigabytes takes seconds: the window is served once a
+        // megabyte, like any long walk.
+        for (unsigned pieces = 1;; ++pieces) {
             DWORD read = 0;
             if (!ReadFile(file.h, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return;
             if (read == 0) break;
             reg = AddBytes(buffer.data(), read, reg);
+            if (pieces % 16 == 0) qov::DoEvents();
         }
         std::string hex = HexText(GetCrc32(static_cast<int32_t>(reg)));
         result = hex + std::string(8 - hex.size(), ' ');

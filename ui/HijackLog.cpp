@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -98,6 +100,14 @@ constexpr const char* kDownloadKey = "SOFTWARE\\Microsoft\\Code Store Database\\
 constexpr const char* kDownloadSubKey = "\\DownloadInformation";
 constexpr const char* kDownloadValue = "INF";
 
+// What the status label says while the log's lines are read, and when none
+// of them made a row.
+constexpr const char* kReadingLog = "Reading the HijackThis log...";
+constexpr const char* kNoEntries = "No entries QOV Vantor can analyze were found in this log.";
+// Lines read between two yields when none makes a row: a log of millions of
+// empty or unknown lines is served often enough, without a yield per line.
+constexpr size_t kLinesPerYield = 64;
+
 // Bumped by every read. A read that starts while an analysis waits for the
 // service (the request lets the message loop run) replaces the list under it;
 // the older analysis sees the change and stops instead of acting on rows that
@@ -181,14 +191,21 @@ bool ReadLogFile(const std::string& path, std::string& content) {
         if (!ReadFile(file, buffer, sizeof(buffer), &read, nullptr)) return false;
         if (read == 0) return true;
         content.append(buffer, read);
+        qov::DoEvents();
     }
 }
 
-// Turns the log's lines into the header and the rows.
-void ParseLog(HijackView& view, const std::string& content) {
+// Turns the log's lines into the header and the rows, serving the window
+// between them (pb1 shows how far). Stops when a newer read took the list over.
+void ParseLog(HijackView& view, const std::string& content, unsigned long read) {
     bool inHeader = true;
     bool inRunning = false;
-    for (const std::string& line : SplitLogLines(content)) {
+    const std::vector<std::string> lines = SplitLogLines(content);
+    qov::Quietly([&] { view.SetBarMax(static_cast<long>(lines.size())); });
+    size_t sinceYield = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const long rowsBefore = view.RowCount();
         // A line that fails is passed over; the next one is read.
         qov::Quietly([&] {
             if (line.empty()) {
@@ -211,7 +228,46 @@ void ParseLog(HijackView& view, const std::string& content) {
             ResolveMissingFile(parts);
             if (const SectionSpec* section = FindSection(parts[0])) view.AddRow(MakeRow(*section, parts));
         });
+        if (view.RowCount() != rowsBefore || ++sinceYield >= kLinesPerYield) {
+            sinceYield = 0;
+            qov::Quietly([&] { view.SetBarValue(static_cast<long>(i + 1)); });
+            qov::DoEvents();
+            if (read != gReadCount) return;
+        }
     }
+}
+
+// The log's text in the code page of every other text: a log saved as UTF-16
+// (either byte order) or UTF-8 starts with its byte-order mark; anything
+// else is taken as it is.
+std::string LogText(const std::string& bytes) {
+    auto starts = [&](const char* mark, size_t length) { return bytes.compare(0, length, mark, length) == 0; };
+    std::wstring wide;
+    if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        wide.reserve(bytes.size() / 2);
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto first = static_cast<unsigned char>(bytes[i]);
+            const auto second = static_cast<unsigned char>(bytes[i + 1]);
+            wide.push_back(static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
+        }
+    } else if (starts("\xEF\xBB\xBF", 3)) {
+        const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3),
+                                               nullptr, 0);
+        wide.resize(static_cast<size_t>(std::max(length, 0)));
+        if (length > 0)
+            MultiByteToWideChar(CP_UTF8, 0, bytes.data() + 3, static_cast<int>(bytes.size() - 3), wide.data(), length);
+    } else {
+        return bytes;
+    }
+    if (wide.empty()) return {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
+                            nullptr);
+    return text;
 }
 
 // The text after "] " or from the blank after " = " of a startup entry, as
@@ -321,9 +377,9 @@ std::vector<std::string> SplitLogLines(const std::string& content) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < content.size(); ++i) {
-        if (content[i] != '\r') continue;
+        if (content[i] != '\r' && content[i] != '\n') continue;
         lines.push_back(content.substr(start, i - start));
-        if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
         start = i + 1;
     }
     if (start < content.size()) lines.push_back(content.substr(start));
@@ -335,20 +391,36 @@ void ReadHijackLog(HijackView& view, const std::string& fileName) {
     qov::ErrorTrap trap("FRMA", "ReadHijackLog");
     trap.Do([&] { view.SetBarValue(0); });
     trap.Do([&] { HijackLogHeader.assign(1, std::string()); });
+    // The figures of the log before are no result for this one.
+    trap.Do([&] {
+        HijackSkippedCount = 0;
+        HijackSafeCount = 0;
+        HijackMalwareCount = 0;
+    });
+    RefreshHijackStatus(view);
+    trap.Do([&] { view.SetCaption("lblHijack", kReadingLog); });
 
     // From here a statement that fails is passed over without a word.
     qov::Quietly([&] { view.ClearRows(); });
     std::string content;
     bool readable = false;
     qov::Quietly([&] { readable = ReadLogFile(fileName, content); });
+    if (read != gReadCount) return;
     if (!readable) {
+        qov::Quietly([&] { view.SetCaption("lblHijack", ""); });
         qov::Quietly([&] {
             seams::MessageBox(nullptr, "The HijackThis log \"" + fileName + "\" could not be read.", "QOV",
                               MB_OK | MB_ICONEXCLAMATION);
         });
         return;
     }
-    qov::Quietly([&] { ParseLog(view, content); });
+    qov::Quietly([&] { content = LogText(content); });
+    qov::Quietly([&] { ParseLog(view, content, read); });
+    if (read != gReadCount) return;
+    content = std::string();
+    qov::Quietly([&] {
+        if (view.RowCount() == 0) view.SetCaption("lblHijack", kNoEntries);
+    });
     qov::Quietly([&] { FilterHijackThisLog(view); });
     // A newer read took the list over while this one waited for the service.
     if (read != gReadCount) return;
@@ -405,6 +477,9 @@ void FilterHijackThisLog(HijackView& view) {
             }
         }
         RefreshHijackStatus(view);
+        // Every row may take a request and a digest: the window is served
+        // between rows, so its status and bar move.
+        qov::DoEvents();
     }
 }
 

@@ -60,14 +60,17 @@ inline constexpr const char* kMalwareMark = " Is Malware";
 inline constexpr const char* kButtonFileMissing = " (File Missing)  ";
 inline constexpr const char* kDownloadFileMissing = "(File Missing) ";
 
-// The lines of a log's text: a line ends at CR or at CR LF; a final line
-// without an end counts too.
+// The lines of a log's text: a line ends at CR LF, at CR or at LF; a final
+// line without an end counts too.
 std::vector<std::string> SplitLogLines(const std::string& content);
 
 // Reads the log into the view's list and HijackLogHeader, filters the rows
-// and, when the view wants it, writes and opens the scrubbed log. A log that
-// cannot be read leaves an empty list and a header of one empty element and
-// says so in a message box.
+// and, when the view wants it, writes and opens the scrubbed log. The status
+// label and the counters start afresh; a log in UTF-16 or UTF-8 with its
+// byte-order mark is read as text in the system code page. The window is
+// served between lines and rows. A log that cannot be read leaves an empty
+// list and a header of one empty element and says so in a message box; a log
+// that makes no row says so in the status label.
 void ReadHijackLog(HijackView& view, const std::string& fileName);
 // Asks for a verdict on every row's file, last row first: safe rows are
 // removed, malware rows marked, the three counters shown after every row.

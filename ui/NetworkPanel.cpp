@@ -47,6 +47,17 @@ constexpr COLORREF kIconMask = RGB(255, 0, 255);
 // Row r of lvLSP (from 1) shows TcpConnections[g_rowRecords[r - 1]] (the row's tag).
 std::vector<long> g_rowRecords;
 bool g_refreshing = false;
+// Bumped whenever the list is emptied on the user's word (the monitor switched
+// off, the provider inspection). A refresh yields between its steps and rows;
+// when it finds the count moved, the list it was building is no longer wanted
+// and it stops, leaving the list empty.
+unsigned long g_emptied = 0;
+
+void EmptyList() {
+    ++g_emptied;
+    g_rowRecords.clear();
+    if (qov::frmA* f = qov::frmA::Instance()) f->List(kList).Clear();
+}
 
 qov::frmA& Form() { return *qov::frmA::Instance(); }
 
@@ -93,16 +104,23 @@ void RefreshList() {
         ~Done() { g_refreshing = false; }
     } done;
     qov::ErrorTrap trap(kModule, "RefreshList");
+    const unsigned long emptied = g_emptied;
+    // Every yield below (and those inside the table reads) may run the user's
+    // switch-off; from then on nothing more is added.
+    auto stopped = [&] { return emptied != g_emptied || trap.Left(); };
     trap.Do([] {
         Form().List(kList).Clear();
         g_rowRecords.clear();
     });
     trap.Do([] { ModGetStack::LoadTcpEntries(); });
     qov::DoEvents();
+    if (stopped()) return;
     trap.Do([] { ModlLoadProcess::LoadNTProcess(); });
     qov::DoEvents();
+    if (stopped()) return;
     const long last = std::min(ModGetStack::GetEntryCount(), ModGetStack::kTcpSlots - 1);
     for (long i = 0; i <= last; ++i) {
+        if (stopped()) return;
         trap.Do([&] {
             const ModGetStack::TcpConnection& record = ModGetStack::TcpConnections[static_cast<size_t>(i)];
             if (std::atol(record.State.c_str()) == kListening) return;
@@ -119,8 +137,10 @@ void RefreshList() {
         });
         qov::DoEvents();
     }
+    if (stopped()) return;
     trap.Do([] { GetAllIcons(); });
     qov::DoEvents();
+    if (stopped()) return;
     trap.Do([] {
         qov::frmA& f = Form();
         qov::ListViewControl list = f.List(kList);
@@ -162,8 +182,7 @@ void ToggleMonitor() {
         qov::frmA& f = Form();
         if (f.TimerEnabled(kMonitor)) {
             f.SetTimerEnabledByName(kMonitor, false);
-            f.List(kList).Clear();
-            g_rowRecords.clear();
+            EmptyList();
             f.SetForeColor(kMonitorLink, kMonitorOffColor);
         } else {
             // The monitor starts afresh: its first tick that sees rows fills the list.
@@ -194,10 +213,7 @@ void Attach(qov::frmA& form) {
     form.OnMouseUp("Label12", InspectLSPLayer);
     form.OnMouseUp(kMonitorLink, ToggleMonitor);
     form.OnTimer(kMonitor, Timer3_Timer);
-    qov::SetLspListReset([] {
-        if (qov::frmA* f = qov::frmA::Instance()) f->List(kList).Clear();
-        g_rowRecords.clear();
-    });
+    qov::SetLspListReset(EmptyList);
 }
 
 }  // namespace NetworkPanel

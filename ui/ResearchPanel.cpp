@@ -40,6 +40,31 @@ const char* const kModuleExtensions[] = {".DLL", ".EXE", ".OCX"};
 // separator is carried into the next piece; this many bytes at most.
 constexpr size_t kMaxCarry = 4096;
 
+// Upper case of the system code page's bytes. Under Wine CharUpperBuffA
+// costs about 20 ms a megabyte, most of a large file's research; in a code
+// page of single bytes a table taken from it once gives the same bytes.
+// Code pages of two-byte characters keep the call, which knows their lead bytes.
+class UpperCase {
+public:
+    UpperCase() {
+        CPINFO info{};
+        singleByte_ = GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+        for (int i = 0; i < 256; ++i) table_[i] = static_cast<char>(i);
+        if (singleByte_) CharUpperBuffA(table_ + 1, 255);  // NUL stays NUL
+    }
+    void Apply(char* bytes, DWORD count) const {
+        if (!singleByte_) {
+            CharUpperBuffA(bytes, count);
+            return;
+        }
+        for (DWORD i = 0; i < count; ++i) bytes[i] = table_[static_cast<unsigned char>(bytes[i])];
+    }
+
+private:
+    bool singleByte_ = false;
+    char table_[256];
+};
+
 // lblkrunning's colours: ticked, not ticked. Both dark enough to read on the
 // panel's light skin.
 constexpr long kRunningColor = RGB(153, 84, 0);
@@ -47,6 +72,10 @@ constexpr long kNotRunningColor = RGB(87, 78, 94);
 
 constexpr int kHourglass = 11;
 constexpr int kArrow = 1;
+
+// A research runs for seconds on a large file and serves the window meanwhile;
+// a second "Open File" then would start another over the same boxes.
+bool g_researching = false;
 
 }  // namespace
 
@@ -101,12 +130,15 @@ std::vector<std::string> ListReferencedModules(const std::string& path, size_t p
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (file == INVALID_HANDLE_VALUE) return;
+        const UpperCase upper;
         std::string window;
         std::string piece(pieceBytes, '\0');
         for (;;) {
+            // Once a piece, even when it names no module at all.
+            qov::DoEvents();
             DWORD read = 0;
             if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &read, nullptr) || read == 0) break;
-            CharUpperBuffA(piece.data(), read);
+            upper.Apply(piece.data(), read);
             const size_t carried = window.size();
             window.append(piece.data(), read);
             // Only names whose extension ends in the new bytes: the others
@@ -151,7 +183,8 @@ std::string GetFileSHA1(const std::string& path) {
     std::string digest(40, ' ');
     qov::ErrorTrap trap("frmA", "GetFileSHA1");
     trap.Do([&] { HasherBinding::get_SHA1_hash(path, digest); });
-    return digest;
+    // The library writes the empty text for a file it cannot read.
+    return qov::Trim(ModMain::CutAtNull(digest));
 }
 
 void ClearFileResource() {
@@ -163,7 +196,14 @@ void ClearFileResource() {
 
 void LoadFileResource(const std::string& path) {
     qov::frmA* form = qov::frmA::Instance();
-    if (!form) return;
+    if (!form || g_researching) return;
+    g_researching = true;
+    struct Done {
+        ~Done() { g_researching = false; }
+    } done;
+    // The digests of a large file take seconds each inside the digest
+    // library; the window is served meanwhile.
+    HasherBinding::YieldingCalls yielding;
     qov::ErrorTrap trap("frmA", "LoadFileResource");
     clsCrc crc;
     VersionRecord record;
@@ -173,6 +213,7 @@ void LoadFileResource(const std::string& path) {
     ClearFileResource();
     trap.Do([&] { form->SetText("txtco", record.CompanyName()); });
     trap.Do([&] { form->SetText("txtmd5", ModMain::GetMD(path)); });
+    trap.Do([&] { form->SetText("txtsha", GetFileSHA1(path)); });
     trap.Do([&] { form->SetText("txtfp", FileRoutines::ExtractFolderPath(path)); });
     trap.Do([&] { form->SetText("txtver", record.ProductVersion()); });
     trap.Do([&] { form->SetText("txtfn", ModGeneral::PathLeafName(path)); });
@@ -182,7 +223,12 @@ void LoadFileResource(const std::string& path) {
     trap.Do([&] {
         qov::ListBoxControl list = form->ListBox("lFile");
         list.Clear();
-        for (const std::string& name : ListReferencedModules(path)) list.AddItem(name);
+        const std::vector<std::string> names = ListReferencedModules(path);
+        // A file may name a module a million times, and every one is listed.
+        for (const std::string& name : names) {
+            list.AddItem(name);
+            qov::DoEvents();
+        }
     });
 }
 
@@ -195,6 +241,8 @@ void chkrunning_Click() {
 void Label19_MouseUp() {
     qov::frmA* form = qov::frmA::Instance();
     if (!form) return;
+    // A research still running keeps the panel: no second dialog.
+    if (g_researching) return;
     qov::ErrorTrap trap("frmA", "Label19_MouseUp");
     trap.Do([&] {
         qov::CommonDialog& dialog = form->CD1();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <functional>
+#include <optional>
 
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
@@ -121,4 +124,51 @@ TEST(GetMD, WithoutTheLibraryTheErrorIsLoggedAndTheAnswerEmpty) {
     std::string log = testsupport::ReadFile(dir / "QOV_Error.Log");
     EXPECT_NE(log.find("Error [ 48 ]"), std::string::npos) << log;
     EXPECT_NE(log.find("Procedure ( GetMD ) - Module ( Modmain )"), std::string::npos) << log;
+}
+
+// The work runs on a thread of its own while this thread serves its messages:
+// work that waits for this thread's timer finishes, and its exception comes
+// back here.
+TEST(RunWhilePumping, ServesTheMessagesWhileTheWorkRuns) {
+    static HANDLE served = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(served);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { SetEvent(served); });
+    DWORD waited = WAIT_TIMEOUT;
+    qov::RunWhilePumping([&] { waited = WaitForSingleObject(served, 20000); });
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the timer ran while the work waited for it";
+
+    EXPECT_EQ(ErrorOf([] { qov::RunWhilePumping([] { qov::Raise(qov::errDeviceIO); }); }), qov::errDeviceIO);
+}
+
+// While YieldingCalls lives, a digest call serves the thread's queue (a
+// message posted before it is taken) and gives the same digest; without it
+// the call leaves the queue alone.
+TEST(HasherBinding, YieldingCallsServeTheQueueAndGiveTheSameDigest) {
+    TempDir dir;
+    const std::string path = dir.Write("abc.txt", "abc");
+    constexpr UINT kProbe = WM_APP + 0x52;
+    auto pending = [] {
+        MSG msg;
+        return PeekMessageA(&msg, nullptr, kProbe, kProbe, PM_NOREMOVE) != FALSE;
+    };
+    for (const bool yielding : {false, true}) {
+        SCOPED_TRACE(yielding);
+        MSG drain;
+        while (PeekMessageA(&drain, nullptr, kProbe, kProbe, PM_REMOVE)) {}
+        ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), kProbe, 0, 0));
+        std::string md5(32, '\0');
+        {
+            std::optional<HasherBinding::YieldingCalls> guard;
+            if (yielding) guard.emplace();
+            HasherBinding::get_MD5_hash(path, md5);
+        }
+        EXPECT_EQ(md5, kMd5Abc);
+        EXPECT_EQ(pending(), !yielding);
+    }
+    // A library that cannot be bound still raises at the call, on this thread.
+    LibraryNameGuard missing("absent-hasher.dll");
+    HasherBinding::YieldingCalls guard;
+    std::string buffer(32, '\0');
+    EXPECT_EQ(ErrorOf([&] { HasherBinding::get_MD5_hash(path, buffer); }), qov::errFileNotLoaded);
 }

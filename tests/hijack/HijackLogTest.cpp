@@ -174,11 +174,143 @@ TEST_F(HijackTest, ALogThatCannotBeReadLeavesNothingAndSaysSo) {
     }
 }
 
-TEST_F(HijackTest, LinesEndAtCrOrCrLf) {
-    EXPECT_EQ(HijackPanel::SplitLogLines("a\r\nb\rc\n d\r\r\ne"),
-              (std::vector<std::string>{"a", "b", "c\n d", "", "e"}));
-    EXPECT_EQ(HijackPanel::SplitLogLines("a\r\n"), std::vector<std::string>{"a"});
-    EXPECT_EQ(HijackPanel::SplitLogLines(""), std::vector<std::string>{});
+TEST_F(HijackTest, LinesEndAtCrLfCrOrLf) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a\r\nb\rc\n d\r\r\ne", {"a", "b", "c", " d", "", "e"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\n\r\n", {"a", ""}},
+        {"a\r\n", {"a"}},
+        {"", {}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(HijackPanel::SplitLogLines(text), lines) << testing::PrintToString(text);
+}
+
+// The same log saved with other line ends or as Unicode text with its
+// byte-order mark: the same header and rows, its text in the system code page.
+TEST_F(HijackTest, LogsWithOtherLineEndsOrInUnicodeReadAlike) {
+    const std::wstring lines[] = {L"Logfile of HijackThis v1.99.1", L"", L"Running processes:",
+                                  L"C:\\nowhere\\caf\u00e9.exe", L"",
+                                  L"O2 - BHO: Helper - {11111111-2222-3333-4444-555555555555} - C:\\nowhere\\helper.dll"};
+    auto join = [&](const std::wstring& end) {
+        std::wstring text;
+        for (const std::wstring& line : lines) text += line + end;
+        return text;
+    };
+    auto ansi = [](const std::wstring& text) {
+        std::string out;
+        for (wchar_t c : text) out += static_cast<char>(c);  // every character is in code page 1252's lower half or U+00E9
+        return out;
+    };
+    auto utf16 = [](const std::wstring& text, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (wchar_t c : text) {
+            const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+            out += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return out;
+    };
+    auto utf8 = [](const std::wstring& text) {
+        std::string out = "\xEF\xBB\xBF";
+        for (wchar_t c : text) {
+            if (c < 0x80) out += static_cast<char>(c);
+            else out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        }
+        return out;
+    };
+    const std::pair<const char*, std::string> logs[] = {
+        {"CR LF", ansi(join(L"\r\n"))},
+        {"LF", ansi(join(L"\n"))},
+        {"CR", ansi(join(L"\r"))},
+        {"UTF-16 LE, CR LF", utf16(join(L"\r\n"), false)},
+        {"UTF-16 LE, LF", utf16(join(L"\n"), false)},
+        {"UTF-16 BE, CR LF", utf16(join(L"\r\n"), true)},
+        {"UTF-8, LF", utf8(join(L"\n"))},
+    };
+    for (const auto& [name, content] : logs) {
+        SCOPED_TRACE(name);
+        view.Rows.clear();
+        Read(dir.Write("format.log", content));
+        EXPECT_EQ(HijackLogHeader,
+                  (std::vector<std::string>{"Logfile of HijackThis v1.99.1", "Running processes:", ""}));
+        EXPECT_EQ(Describe(view.Rows),
+                  Describe({Process("C:\\nowhere\\caf\xE9.exe"),
+                            Row("BHO", "O2", "BHO: Helper", "{11111111-2222-3333-4444-555555555555}",
+                                "C:\\nowhere\\helper.dll")}));
+    }
+}
+
+// Reading a log starts the status label and the counters afresh, so the
+// figures of the log before never pass for this one's; a log that makes no
+// row says so.
+TEST_F(HijackTest, ANewLogStartsTheStatusAfreshAndSaysWhenItHoldsNoEntry) {
+    Judged("safe.exe", "1");
+    Judged("bad.exe", "2");
+    const std::string judged = dir.Write("judged.log", "Running processes:\r\n" + (dir / "safe.exe") + "\r\n" +
+                                                           (dir / "bad.exe") + "\r\n" + (dir / "x.exe") + "\r\n");
+    const std::pair<const char*, std::string> empties[] = {
+        {"no known line", "Logfile of HijackThis v1.99.1\r\nR0 - HKCU\\Software: Start Page = about:blank\r\n"},
+        {"an empty file", ""},
+        {"UTF-16 with nothing else", "\xFF\xFE"},
+    };
+    for (const auto& [name, content] : empties) {
+        SCOPED_TRACE(name);
+        Read(judged);
+        ASSERT_EQ(Caption("lblHijackGood"), "1 Items found safe and removed from View");
+        ASSERT_EQ(Caption("lblHijackBad"), "1 Identified Malware");
+        Read(dir.Write("empty.log", content));
+        EXPECT_TRUE(view.Rows.empty());
+        EXPECT_EQ(Caption("lblHijackSkip"), "0 Items Skipped");
+        EXPECT_EQ(Caption("lblHijackGood"), "0 Items found safe and removed from View");
+        EXPECT_EQ(Caption("lblHijackBad"), "0 Identified Malware");
+        EXPECT_EQ(Caption("lblHijack"), "No entries QOV Vantor can analyze were found in this log.");
+    }
+    // A log that cannot be read leaves no figure of the one before either.
+    Read(judged);
+    Read(dir / "absent.log");
+    EXPECT_EQ(Caption("lblHijackBad"), "0 Identified Malware");
+    EXPECT_EQ(Caption("lblHijack"), "");
+}
+
+// Every row of a long log costs a path resolution and perhaps a request: the
+// window is served after each row the reader makes and after each row the
+// filter checks, so the status and the bar it shows move.
+TEST_F(HijackTest, TheWindowIsServedAfterEveryRowReadAndChecked) {
+    constexpr UINT kProbe = WM_APP + 0x53;
+    // Posts a message to this thread at each row added and each status shown,
+    // and counts the times the message posted before was still waiting.
+    struct Served : HijackData {
+        int notes = 0;
+        int waiting = 0;
+        std::vector<long> bars;  // pb1 when each status was shown
+        void Note() {
+            ++notes;
+            MSG msg;
+            if (PeekMessageA(&msg, nullptr, kProbe, kProbe, PM_NOREMOVE)) ++waiting;
+            else PostThreadMessageA(GetCurrentThreadId(), kProbe, 0, 0);
+        }
+        void AddRow(const HijackRow& row) override {
+            HijackData::AddRow(row);
+            Note();
+        }
+        void SetCaption(const std::string& label, const std::string& text) override {
+            HijackData::SetCaption(label, text);
+            if (label == "lblHijack" && text.rfind(HijackPanel::kComparing, 0) == 0) {
+                bars.push_back(Bar);
+                Note();
+            }
+        }
+    } served;
+    std::string log = "Logfile of HijackThis v1.99.1\r\nRunning processes:\r\n";
+    for (int i = 0; i < 40; ++i) log += (dir / ("absent" + std::to_string(i) + ".exe")) + "\r\n";
+    log += "\r\n";
+    for (int i = 0; i < 40; ++i) log += "O23 - Service: S" + std::to_string(i) + " - Corp - " + (dir / "gone.exe") + " (file missing)\r\n";
+    HijackPanel::ReadHijackLog(served, dir.Write("long.log", log));
+    EXPECT_EQ(served.notes, 160) << "80 rows read, 80 checked";
+    EXPECT_EQ(served.waiting, 0);
+    ASSERT_EQ(served.bars.size(), 80u);
+    for (size_t i = 0; i < served.bars.size(); ++i) EXPECT_EQ(served.bars[i], static_cast<long>(i + 1));
+    MSG drain;
+    while (PeekMessageA(&drain, nullptr, kProbe, kProbe, PM_REMOVE)) {}
 }
 
 // ---------------------------------------------------------------- filtering
@@ -239,7 +371,8 @@ TEST_F(HijackTest, EachKindChecksItsFileAndMarksItsColumn) {
     struct Recorder : HijackData {
         std::vector<std::string>* statuses;
         void SetCaption(const std::string& label, const std::string& text) override {
-            if (label == "lblHijack") statuses->push_back(text);
+            // The row statuses; the read's own "Reading..." comes before them.
+            if (label == "lblHijack" && text.rfind(HijackPanel::kComparing, 0) == 0) statuses->push_back(text);
             HijackData::SetCaption(label, text);
         }
     } recorder;
@@ -359,7 +492,8 @@ TEST_F(HijackTest, ALogReadWhileTheServiceIsAskedTakesTheListOver) {
         std::function<void()> onFirstStatus;
         void SetCaption(const std::string& label, const std::string& text) override {
             HijackData::SetCaption(label, text);
-            if (label == "lblHijack" && onFirstStatus) std::exchange(onFirstStatus, nullptr)();
+            if (label == "lblHijack" && text.rfind(HijackPanel::kComparing, 0) == 0 && onFirstStatus)
+                std::exchange(onFirstStatus, nullptr)();
         }
     } reentrant;
     reentrant.NewLog = true;

@@ -93,6 +93,17 @@ TEST(ResearchModules, NameAcrossAPieceBoundaryIsFoundWhole) {
     }
 }
 
+TEST(ResearchModules, NamesAreInUpperCaseAsTheSystemMakesIt) {
+    // Every byte but NUL and the backslash, in a name the scan finds whole.
+    std::string name;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\\') name += static_cast<char>(b);
+    name += ".dll";
+    std::string upper = name;
+    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    EXPECT_EQ(Scan("\\" + name), Names{upper});
+}
+
 TEST(ResearchModules, ScanOfARealDllFindsItsImports) {
     const std::vector<std::string> names = ResearchPanel::ListReferencedModules("research\\rescomplete.dll");
     EXPECT_NE(std::find(names.begin(), names.end(), "KERNEL32.DLL"), names.end());

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "core/PathUtil.h"
+#include "hasher/HashCore.h"
 #include "profiling/HasherBinding.h"
 #include "profiling/clsCrc.h"
 #include "support/QovProcess.h"
@@ -62,6 +63,16 @@ std::vector<std::string> ListBoxItems(const testsupport::QovProcess& qov, const 
     std::vector<std::string> items;
     for (long i = 0; i < qov.ListBoxCount(name); ++i) items.push_back(qov.ListBoxText(name, i));
     return items;
+}
+
+// The SHA-1 of the bytes, by the algorithm core rather than the library the program asks.
+std::string Sha1Of(const std::string& bytes) {
+    hasher_core::Sha1Context context;
+    hasher_core::Sha1Start(context);
+    hasher_core::Sha1Update(context, bytes.data(), bytes.size());
+    uint8_t digest[20];
+    hasher_core::Sha1Finish(context, digest);
+    return hasher_core::ToHex(digest, sizeof(digest));
 }
 
 bool Contains(const std::vector<std::string>& items, const std::string& item) {
@@ -123,7 +134,7 @@ TEST(ResearchPanelExe, PickedFilesFillTheBoxesTicksAndModuleList) {
     EXPECT_EQ(qov.Caption("txtmd5").size(), 32u);
     clsCrc crc;
     EXPECT_EQ(qov.Caption("txtcrc"), crc.GetCRCforFile(fixture));
-    EXPECT_EQ(qov.Caption("txtsha"), "");
+    EXPECT_EQ(qov.Caption("txtsha"), Sha1Of(testsupport::ReadFile(fixture)));
     const std::vector<std::string> modules = ListBoxItems(qov, "lFile");
     EXPECT_TRUE(Contains(modules, "KERNEL32.DLL"));
     EXPECT_FALSE(Contains(modules, "QOV.EXE")) << "the first file's names are gone";

@@ -177,7 +177,9 @@ TEST_F(FormLook, TickBoxCaptionsReadOnTheirFill) {
         const long back = form->BackColor(spec.Name) >= 0 ? form->BackColor(spec.Name) : RGB(246, 248, 251);
         EXPECT_GE(qov::ContrastRatio(qov::ColorOf(form->ForeColor(spec.Name)), back), kReadable) << spec.Name;
         // A box in the dark link column is filled with the column's colour.
-        if (IsLinkFrame(spec.Parent)) EXPECT_EQ(back, qov::kColumnColor) << spec.Name;
+        if (IsLinkFrame(spec.Parent)) {
+            EXPECT_EQ(back, qov::kColumnColor) << spec.Name;
+        }
     }
 }
 

@@ -211,6 +211,56 @@ TEST_F(NetworkPanelTest, ARefreshIsNotEnteredAgainWhileItRuns) {
     EXPECT_EQ(List().Count(), 2);
 }
 
+// The user switches the monitor off, or inspects the providers, while a
+// refresh yields between the rows it reads: the refresh stops there and the
+// list stays empty instead of filling up again with the rest.
+TEST_F(NetworkPanelTest, ARefreshStopsWhenTheUserEmptiesTheListMeanwhile) {
+    // A table that, as its first row is read, clicks `link` through the queue,
+    // as a user's click arrives while the refresh runs.
+    struct ClickingTable : platform::TcpTable {
+        std::vector<TcpRow> rows;
+        HWND link = nullptr;
+        bool* clicked = nullptr;
+        uint32_t Count() const override { return static_cast<uint32_t>(rows.size()); }
+        TcpRow Row(uint32_t index) const override {
+            if (!*clicked) {
+                PostMessageA(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+                PostMessageA(link, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+                *clicked = true;
+            }
+            return rows.at(index);
+        }
+    };
+    form->SwitchActionWindow("lsp");
+    for (const char* link : {"Label14", "Label12"}) {
+        SCOPED_TRACE(link);
+        bool clicked = false;
+        platform::SetTcpTableSource([&]() -> std::unique_ptr<platform::TcpTable> {
+            ++requests;
+            auto t = std::make_unique<ClickingTable>();
+            t->rows = {{kEstablished, Addr(127, 0, 0, 1), NetPort(1), Addr(127, 0, 0, 1), NetPort(2), 0},
+                       {kEstablished, Addr(127, 0, 0, 1), NetPort(3), Addr(127, 0, 0, 1), NetPort(4), 0},
+                       {kEstablished, Addr(127, 0, 0, 1), NetPort(5), Addr(127, 0, 0, 1), NetPort(6), 0}};
+            t->link = form->Control(link);
+            t->clicked = &clicked;
+            return t;
+        });
+        paneltest::Click(form->Control("Label14"));
+        ASSERT_TRUE(form->TimerEnabled("Timer3"));
+        // The refresh runs inside the tick's dispatch: when the click has been
+        // posted and the pump is back, the refresh is over.
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return clicked; }));
+        EXPECT_EQ(List().Count(), 0);
+        EXPECT_EQ(form->TimerEnabled("Timer3"), std::string(link) != "Label14");
+        if (!form->TimerEnabled("Timer3")) continue;
+        // The monitor still runs: its next ticks see the same count and leave
+        // the list as it is.
+        ASSERT_TRUE(Ticks(2));
+        EXPECT_EQ(List().Count(), 0);
+        paneltest::Click(form->Control("Label14"));
+    }
+}
+
 TEST(NetworkPanelText, TrimNullCutsAtTheFirstNul) {
     EXPECT_EQ(NetworkPanel::TrimNull(std::string("abc\0def", 7)), "abc");
     EXPECT_EQ(NetworkPanel::TrimNull("abc"), "abc");
