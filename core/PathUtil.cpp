@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/Runtime.h"
@@ -69,8 +70,19 @@ std::string PathFromSystem(const std::string& path, F call) {
     return buffer;
 }
 
+// Asked in UTF-16: the ANSI call would answer a component outside the code
+// page with "?" in it; AnsiPath keeps such a component's short name instead.
 std::string LongPathName(const std::string& path) {
-    return PathFromSystem(path, [](const char* p, char* b, DWORD n) { return GetLongPathNameA(p, b, n); });
+    const std::wstring wide = qov::Widen(path);
+    std::wstring buffer(1024, L'\0');
+    DWORD n = GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n >= buffer.size()) {
+        buffer.assign(n + 1, L'\0');
+        n = GetLongPathNameW(wide.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n >= buffer.size()) n = 0;
+    }
+    buffer.resize(n);
+    return qov::AnsiPath(buffer);
 }
 
 // The process environment as "name=value" entries, in the system's order.
@@ -134,17 +146,19 @@ std::string GetShortcutTarget(const std::string& path) {
             }
         } scope{SUCCEEDED(init)};
 
-        ComRef<IShellLinkA> link;
-        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+        // The wide interface: a target outside the code page keeps a path
+        // that opens (AnsiPath) instead of one with "?" in it.
+        ComRef<IShellLinkW> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                     reinterpret_cast<void**>(&link.p))))
             return;
         ComRef<IPersistFile> file;
         if (FAILED(link.p->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.p)))) return;
-        if (FAILED(file.p->Load(qov::Widen(path).c_str(), STGM_READ))) return;
-        char buffer[MAX_PATH * 4] = {};
-        WIN32_FIND_DATAA data;
-        if (FAILED(link.p->GetPath(buffer, sizeof(buffer), &data, 0))) return;
-        target = CutAtNull(std::string(buffer, sizeof(buffer)));
+        if (FAILED(file.p->Load(qov::WidePath(path).c_str(), STGM_READ))) return;
+        wchar_t buffer[MAX_PATH * 4] = {};
+        WIN32_FIND_DATAW data;
+        if (FAILED(link.p->GetPath(buffer, static_cast<int>(std::size(buffer)), &data, 0))) return;
+        target = qov::AnsiPath(std::wstring(buffer, wcsnlen(buffer, std::size(buffer))));
     });
     return target;
 }
@@ -418,16 +432,12 @@ namespace {
 std::vector<std::string> FolderEntries(std::string folder, bool subfolders) {
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     std::vector<std::string> entries;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-        const std::string name = found.cFileName;
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (subfolders && isFolder && name != "." && name != "..") entries.push_back(folder + "\\" + name);
-        if (!subfolders && !isFolder) entries.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    qov::ForEachEntry(folder + "\\*", [&](const qov::FoundEntry& found) {
+        const std::string& name = found.Name;
+        if (subfolders && found.IsFolder() && name != "." && name != "..") entries.push_back(folder + "\\" + name);
+        if (!subfolders && !found.IsFolder()) entries.push_back(name);
+        return true;
+    });
     std::sort(entries.begin(), entries.end(),
               [](const std::string& a, const std::string& b) { return qov::LCase(a) < qov::LCase(b); });
     return entries;

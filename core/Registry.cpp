@@ -1,5 +1,9 @@
 #include "core/Registry.h"
 
+#include <map>
+
+#include "core/AnsiNames.h"
+#include "core/TextUtil.h"
 #include "platform/Seams.h"
 
 namespace ModMain {
@@ -16,10 +20,48 @@ struct Key {
     }
 };
 
+// Key and value names outside the code page that the enumerations handed
+// out, by the ANSI form they were given ("?" for each such character):
+// reading by that name again reaches the real key or value. Two such names
+// of one ANSI form reach the last one listed.
+std::map<std::string, std::wstring>& LossyNames() {
+    static std::map<std::string, std::wstring> names;
+    return names;
+}
+
+std::string NameFromSystem(const std::wstring& name) {
+    std::string ansi = qov::Narrow(name);
+    if (qov::Widen(ansi) != name) LossyNames()[ansi] = name;
+    return ansi;
+}
+
+std::wstring WideName(const std::string& name) {
+    if (!LossyNames().empty()) {
+        auto it = LossyNames().find(name);
+        if (it != LossyNames().end()) return it->second;
+    }
+    return qov::Widen(name);
+}
+
+// A key path, each component through WideName.
+std::wstring WideKeyPath(const std::string& path) {
+    if (LossyNames().empty()) return qov::Widen(path);
+    std::wstring wide;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = path.find('\\', start);
+        wide += WideName(path.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        wide += L'\\';
+        start = end + 1;
+    }
+    return wide;
+}
+
 std::string CurrentPath() { return RegistryKey + "\\"; }
 
 LONG OpenCurrent(REGSAM access, Key& key) {
-    return RegOpenKeyExA(RegistryRoot, CurrentPath().c_str(), 0, access, &key.h);
+    return RegOpenKeyExW(RegistryRoot, WideKeyPath(CurrentPath()).c_str(), 0, access, &key.h);
 }
 
 LONG OpenForEnum(HKEY root, const std::string& path, Key& key, HKEY& handle) {
@@ -27,7 +69,7 @@ LONG OpenForEnum(HKEY root, const std::string& path, Key& key, HKEY& handle) {
         handle = root;
         return ERROR_SUCCESS;
     }
-    LONG rc = RegOpenKeyExA(root, path.c_str(), 0, kRead, &key.h);
+    LONG rc = RegOpenKeyExW(root, WideKeyPath(path).c_str(), 0, kRead, &key.h);
     handle = key.h;
     return rc;
 }
@@ -39,20 +81,27 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
     Key key;
     if (OpenCurrent(kRead, key) != ERROR_SUCCESS) return std::string();
 
+    // Read in UTF-16 and brought to ANSI by AnsiText: the ANSI call would
+    // answer a path outside the code page with "?" in it, a file that does
+    // not exist; every text that fits comes out as the ANSI call gives it.
+    const std::wstring wideName = WideName(name);
     std::vector<BYTE> buffer(1024);
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(buffer.size());
-    LONG rc = RegQueryValueExA(key.h, name.c_str(), nullptr, &type, buffer.data(), &size);
+    LONG rc = RegQueryValueExW(key.h, wideName.c_str(), nullptr, &type, buffer.data(), &size);
     if (rc == ERROR_MORE_DATA) {
         buffer.assign(size + 2, 0);
         size = static_cast<DWORD>(buffer.size());
-        rc = RegQueryValueExA(key.h, name.c_str(), nullptr, &type, buffer.data(), &size);
+        rc = RegQueryValueExW(key.h, wideName.c_str(), nullptr, &type, buffer.data(), &size);
     }
     if (rc == ERROR_FILE_NOT_FOUND) return defaultValue;
     if (rc != ERROR_SUCCESS) return result;
 
-    auto text = [&](DWORD n) {
-        std::string s(reinterpret_cast<const char*>(buffer.data()), n);
+    auto wide = [&](DWORD bytes) {
+        return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data()), bytes / sizeof(wchar_t));
+    };
+    auto text = [&](DWORD bytes) {
+        std::string s = qov::AnsiText(wide(bytes));
         // Only a real terminator is dropped: a value stored without one keeps
         // its last character.
         if (!s.empty() && s.back() == '\0') s.pop_back();
@@ -64,15 +113,16 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
             break;
         case REG_EXPAND_SZ:
             if (size != 0) {
-                std::string raw = text(size);
-                DWORD need = ExpandEnvironmentStringsA(raw.c_str(), nullptr, 0);
+                std::wstring raw = wide(size);
+                if (!raw.empty() && raw.back() == L'\0') raw.pop_back();
+                DWORD need = ExpandEnvironmentStringsW(raw.c_str(), nullptr, 0);
                 if (need == 0) {
-                    result = raw;
+                    result = text(size);
                 } else {
-                    std::string expanded(need, '\0');
-                    DWORD got = ExpandEnvironmentStringsA(raw.c_str(), expanded.data(), need);
+                    std::wstring expanded(need, L'\0');
+                    DWORD got = ExpandEnvironmentStringsW(raw.c_str(), expanded.data(), need);
                     expanded.resize(got > 0 ? got - 1 : 0);
-                    result = expanded;
+                    result = qov::AnsiText(expanded);
                 }
             }
             break;
@@ -92,8 +142,11 @@ qov::Variant ReadRegistryValue(const std::string& name, const qov::Variant& defa
             break;
         }
         case REG_MULTI_SZ:
-            if (size >= 2 && buffer[0] != 0)
-                result = std::string(reinterpret_cast<const char*>(buffer.data()), size - 2);
+            if (size >= 4 && (buffer[0] != 0 || buffer[1] != 0)) {
+                // Every string but the list's two closing NULs.
+                std::string all = qov::AnsiText(wide(size));
+                result = all.size() >= 2 ? all.substr(0, all.size() - 2) : std::string();
+            }
             break;
         default:
             break;
@@ -166,9 +219,9 @@ bool WriteRegistryValue(const std::string& name, const qov::Variant& data, DWORD
 LONG DeleteRegistryValue(const std::string& name) {
     if (LONG refused = seams::RegistryWrite(RegistryRoot, RegistryKey); refused != ERROR_SUCCESS) return refused;
     Key key;
-    LONG rc = RegOpenKeyExA(RegistryRoot, RegistryKey.c_str(), 0, kAll, &key.h);
+    LONG rc = RegOpenKeyExW(RegistryRoot, WideKeyPath(RegistryKey).c_str(), 0, kAll, &key.h);
     if (rc != ERROR_SUCCESS) return rc;
-    return RegDeleteValueA(key.h, name.c_str());
+    return RegDeleteValueW(key.h, WideName(name).c_str());
 }
 
 std::vector<std::string> EnumRegistryValues(HKEY root, const std::string& path) {
@@ -179,12 +232,12 @@ std::vector<std::string> EnumRegistryValues(HKEY root, const std::string& path) 
     // Value names can reach 16383 characters; a name buffer that holds any of
     // them keeps a long name from ending the walk and hiding the values after it.
     constexpr DWORD kMaxName = 16384;
-    std::string name(kMaxName, '\0');
+    std::wstring name(kMaxName, L'\0');
     for (DWORD index = 0;; ++index) {
         DWORD nameLen = kMaxName;
-        LONG rc = RegEnumValueA(handle, index, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
+        LONG rc = RegEnumValueW(handle, index, name.data(), &nameLen, nullptr, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS) break;
-        names.emplace_back(name.data(), nameLen);
+        names.push_back(NameFromSystem(std::wstring(name.data(), nameLen)));
     }
     return names;
 }
@@ -195,11 +248,11 @@ std::vector<std::string> EnumRegistryKeys(HKEY root, const std::string& path) {
     HKEY handle = nullptr;
     if (OpenForEnum(root, path, key, handle) != ERROR_SUCCESS) return items;
     for (DWORD index = 0;; ++index) {
-        char name[260] = {};
-        DWORD nameLen = sizeof(name);
-        LONG rc = RegEnumKeyExA(handle, index, name, &nameLen, nullptr, nullptr, nullptr, nullptr);
+        wchar_t name[260] = {};
+        DWORD nameLen = static_cast<DWORD>(std::size(name));
+        LONG rc = RegEnumKeyExW(handle, index, name, &nameLen, nullptr, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) break;
-        items.push_back(std::string(name, strnlen(name, sizeof(name))) + "|" + path);
+        items.push_back(NameFromSystem(std::wstring(name, wcsnlen(name, std::size(name)))) + "|" + path);
     }
     return items;
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/AnsiNames.h"
 #include "hasher/HashCore.h"
 
 namespace qov {
@@ -153,13 +154,15 @@ namespace App {
 namespace {
 std::string g_pathOverride;
 
+// Wide, then AnsiPath: a program folder named outside the code page must
+// still be one the program's ANSI file calls open.
 std::string ModulePath() {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n < buffer.size()) {
             buffer.resize(n);
-            return buffer;
+            return qov::AnsiPath(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }

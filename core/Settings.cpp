@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -14,14 +15,16 @@ namespace qov {
 
 std::vector<std::string> EnvironmentEntries() {
     std::vector<std::string> entries;
-    LPCH block = GetEnvironmentStringsA();
+    // Wide, each entry through AnsiText: a folder named outside the code
+    // page (a Cyrillic account name in USERPROFILE) still names a folder.
+    LPWCH block = GetEnvironmentStringsW();
     if (!block) return entries;
-    for (const char* p = block; *p; p += strlen(p) + 1) {
+    for (const wchar_t* p = block; *p; p += wcslen(p) + 1) {
         // Entries starting with "=" are the per-drive current folders the
         // system keeps there, not variables.
-        if (*p != '=') entries.emplace_back(p);
+        if (*p != L'=') entries.push_back(AnsiText(p));
     }
-    FreeEnvironmentStringsA(block);
+    FreeEnvironmentStringsW(block);
     return entries;
 }
 
@@ -92,10 +95,12 @@ std::string GetFolderPath(long csidl) {
     trap.Do([&] {
         LPITEMIDLIST idl = nullptr;
         if (SHGetSpecialFolderLocation(nullptr, static_cast<int>(csidl), &idl) != S_OK || !idl) return;
-        char buffer[512] = {};
-        BOOL ok = SHGetPathFromIDListA(idl, buffer);
+        // Wide, then AnsiPath: a user folder named outside the code page
+        // (a Cyrillic account name) must still name a folder that opens.
+        wchar_t buffer[MAX_PATH] = {};
+        BOOL ok = SHGetPathFromIDListW(idl, buffer);
         CoTaskMemFree(idl);
-        if (ok && buffer[0]) result = std::string(buffer) + "\\";
+        if (ok && buffer[0]) result = qov::AnsiPath(buffer) + "\\";
     });
     return result;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -86,19 +87,13 @@ struct FolderEntry {
 // Links to other places (reparse points) are passed over as folders: a link
 // back up the tree would otherwise be walked for ever.
 void ListFolder(const std::string& folder, const std::function<bool(const FolderEntry&)>& visit) {
-    WIN32_FIND_DATAA data{};
-    HANDLE find = FindFirstFileA((folder + "\\*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    struct Closer {
-        HANDLE h;
-        ~Closer() { FindClose(h); }
-    } closer{find};
-    do {
-        FolderEntry entry{CleanString(std::string(data.cFileName, strnlen(data.cFileName, MAX_PATH))),
-                          (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
-        if (entry.IsFolder && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        if (!visit(entry)) return;
-    } while (FindNextFileA(find, &data));
+    // Listed in UTF-16 (ForEachEntry): a name outside the code page keeps a
+    // form that opens instead of one with "?" in it.
+    qov::ForEachEntry(folder + "\\*.*", [&](const qov::FoundEntry& found) {
+        FolderEntry entry{CleanString(found.Name), found.IsFolder()};
+        if (entry.IsFolder && (found.Attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+        return visit(entry);
+    });
 }
 
 // A wildcard match of one pattern ("*" any run, "?" one character); both

@@ -4,6 +4,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -80,11 +81,13 @@ private:
     HANDLE h_;
 };
 
+// Asked in UTF-16: the ANSI call answers a name outside the code page with
+// "?" in it, a path that names no file.
 std::string ModuleName(HANDLE process, HMODULE module, DWORD chars) {
-    std::string name(chars, '\0');
-    DWORD length = GetModuleFileNameExA(process, module, name.data(), chars);
+    std::wstring name(chars, L'\0');
+    DWORD length = GetModuleFileNameExW(process, module, name.data(), chars);
     name.resize(length < chars ? length : chars);
-    return name;
+    return qov::AnsiPath(name);
 }
 
 // Enables or disables one named privilege of an access token.
@@ -242,13 +245,20 @@ bool clsRunProc::KillApp(DWORD hProcessID, bool bPreventRespawn, std::string sFi
             if (bPreventRespawn) {
                 // Moved aside, the file cannot be started again by whatever
                 // respawns it; an older copy moved aside the same way is replaced.
-                const std::string renamed = sFilename + kRenamedSuffix;
+                // A file carried by its short name is moved aside under its
+                // own long name, so the user finds it beside the original.
+                std::wstring file, renamed;
                 trap.Do([&] {
-                    if (ModGeneral::FileExists(renamed) && !DeleteFileA(renamed.c_str()))
-                        qov::RaiseFileError(GetLastError());
+                    file = qov::WidePath(sFilename);
+                    renamed = file + qov::Widen(kRenamedSuffix);
                 });
                 trap.Do([&] {
-                    if (!MoveFileA(sFilename.c_str(), renamed.c_str())) qov::RaiseFileError(GetLastError());
+                    const DWORD attributes = GetFileAttributesW(renamed.c_str());
+                    const bool present = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+                    if (present && !DeleteFileW(renamed.c_str())) qov::RaiseFileError(GetLastError());
+                });
+                trap.Do([&] {
+                    if (!MoveFileW(file.c_str(), renamed.c_str())) qov::RaiseFileError(GetLastError());
                 });
                 trap.Do([&] {
                     if (!Spawn_Host.empty()) ModGeneral::ShellExecuteOpen(Spawn_Host, "Open", "", "", SW_SHOWNORMAL);

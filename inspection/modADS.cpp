@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/PathUtil.h"
@@ -65,16 +66,11 @@ FileHandle OpenForQuery(const std::wstring& path) {
     return FileHandle(h == INVALID_HANDLE_VALUE ? nullptr : h);
 }
 
-struct FindCloser {
-    void operator()(HANDLE h) const { FindClose(h); }
-};
-using FindHandle = std::unique_ptr<void, FindCloser>;
-
 }  // namespace
 
 bool ReadFileStreams(const std::string& path, StreamSet& streams) {
     streams = {};
-    std::wstring wide = qov::Widen(path);
+    std::wstring wide = qov::WidePath(path);
     FileHandle file = OpenForQuery(wide);
     if (!file) return false;
     std::vector<platform::FileStream> listing;
@@ -98,7 +94,9 @@ void ScanFileStreams(const std::string& path) {
     std::wstring wide;
     FileHandle file;
     trap.Do([&] {
-        wide = qov::Widen(path);
+        // The long name: where streams are sibling files (Wine), they sit
+        // beside the file's own name, not its short one.
+        wide = qov::WidePath(path);
         file = OpenForQuery(wide);
     });
     if (!file) return;
@@ -117,25 +115,23 @@ void ScanFileStreams(const std::string& path) {
 void ADSFolderScan(const std::string& folder) {
     qov::ErrorTrap trap("modADS", "ADSFolderScan");
     trap.Do([&] { qov::Status().ShowStatus(kStatusLabel, kSearchingText + folder); });
-    WIN32_FIND_DATAA found{};
-    FindHandle find;
+    // Listed in UTF-16 (ForEachEntry): a name outside the code page keeps a
+    // form that opens, so neither it nor a folder's whole tree is passed over.
     trap.Do([&] {
-        HANDLE h = FindFirstFileA((folder + "*.*").c_str(), &found);
-        if (h != INVALID_HANDLE_VALUE) find.reset(h);
+        qov::ForEachEntry(folder + "*.*", [&](const qov::FoundEntry& found) {
+            if (ModMain::CancelScan) return false;
+            const std::string name = ModMain::CutAtNull(found.Name);
+            // "." and "..", and dot-files and dot-folders alike, are passed over.
+            if (!name.empty() && name[0] != '.') {
+                if (found.IsFolder())
+                    ADSFolderScan(folder + name + "\\");
+                else
+                    ScanFileStreams(folder + name);
+            }
+            qov::DoEvents();
+            return true;
+        });
     });
-    if (!find) return;
-    do {
-        if (ModMain::CancelScan) break;
-        std::string name = ModMain::CutAtNull(std::string(found.cFileName, sizeof(found.cFileName)));
-        // "." and "..", and dot-files and dot-folders alike, are passed over.
-        if (!name.empty() && name[0] != '.') {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                ADSFolderScan(folder + name + "\\");
-            else
-                ScanFileStreams(folder + name);
-        }
-        qov::DoEvents();
-    } while (FindNextFileA(find.get(), &found));
 }
 
 }  // namespace modADS

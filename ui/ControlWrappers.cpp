@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/AnsiNames.h"
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
 #include "core/TextUtil.h"
@@ -338,27 +339,32 @@ std::string DirListBox::List(long index) const {
 }
 
 bool CommonDialog::ShowOpen(HWND owner) {
-    std::string filter = Filter.empty() ? "All Files (*.*)|*.*" : Filter;
-    std::replace(filter.begin(), filter.end(), '|', '\0');
-    filter.push_back('\0');
-    filter.push_back('\0');
-    std::string file(MAX_PATH * 4, '\0');
-    std::memcpy(file.data(), FileName.c_str(), std::min(FileName.size(), file.size() - 1));
-    OPENFILENAMEA open{};
+    // The wide dialog, its answer through AnsiPath: a file named outside the
+    // code page comes back as a path that opens, not one with "?" in it.
+    std::wstring filter = Widen(Filter.empty() ? "All Files (*.*)|*.*" : Filter);
+    std::replace(filter.begin(), filter.end(), L'|', L'\0');
+    filter.push_back(L'\0');
+    filter.push_back(L'\0');
+    const std::wstring start = WidePath(FileName);
+    std::wstring file(MAX_PATH * 4, L'\0');
+    std::copy_n(start.begin(), std::min(start.size(), file.size() - 1), file.begin());
+    const std::wstring title = Widen(DialogTitle);
+    const std::wstring initDir = WidePath(InitDir);
+    OPENFILENAMEW open{};
     open.lStructSize = sizeof(open);
     open.hwndOwner = owner;
     open.lpstrFilter = filter.c_str();
     open.lpstrFile = file.data();
     open.nMaxFile = static_cast<DWORD>(file.size());
-    open.lpstrTitle = DialogTitle.empty() ? nullptr : DialogTitle.c_str();
-    open.lpstrInitialDir = InitDir.empty() ? nullptr : InitDir.c_str();
+    open.lpstrTitle = DialogTitle.empty() ? nullptr : title.c_str();
+    open.lpstrInitialDir = InitDir.empty() ? nullptr : initDir.c_str();
     open.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_PATHMUSTEXIST;
-    if (!GetOpenFileNameA(&open)) {
+    if (!GetOpenFileNameW(&open)) {
         // A cancelled dialog chooses nothing, not the previous file again.
         FileName.clear();
         return false;
     }
-    FileName = file.c_str();
+    FileName = AnsiPath(file.c_str());
     return true;
 }
 

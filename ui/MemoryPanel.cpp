@@ -129,8 +129,9 @@ std::string PathFromKey(const std::string& key) {
     const size_t open = key.find(']');
     // The 95/98 route keys a node by its bare path.
     if (open == std::string::npos) return key;
-    const size_t close = key.find(']', open + 1);
-    return key.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    // Only the first "]" closes the id: a folder or file name may hold
+    // another, and cutting there would judge, back up or move another file.
+    return key.substr(open + 1);
 }
 
 void Label4_MouseUp(frmA& form) {

@@ -33,7 +33,7 @@ bool KillPidItem(qov::frmA& form, const std::string& pid, const std::string& pat
 
 // The process id of a node key "[pid]path" ("1234" of "[1234]c:\a.exe").
 std::string GetPidFromBracket(const std::string& key);
-// The file path of a node key: after the first "]", up to a second one.
+// The file path of a node key: everything after the "]" that closes the id.
 std::string PathFromKey(const std::string& key);
 
 }  // namespace MemoryPanel

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/PathUtil.h"
 #include "core/Runtime.h"
@@ -170,11 +171,10 @@ std::string GetFileNameFromPath(const std::string& path) {
     std::string name;
     qov::ErrorTrap trap("frmA", "GetFileNameFromPath");
     trap.Do([&] {
-        WIN32_FIND_DATAA found{};
-        HANDLE search = FindFirstFileA(path.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return;
-        FindClose(search);
-        name = ModMain::CutAtNull(std::string(found.cFileName, sizeof(found.cFileName)));
+        qov::ForEachEntry(path, [&](const qov::FoundEntry& found) {
+            name = ModMain::CutAtNull(found.Name);
+            return false;
+        });
     });
     return name;
 }

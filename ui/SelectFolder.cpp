@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 
 namespace qov {
@@ -22,10 +23,12 @@ std::string SelectFolderName(const std::string& title) {
         info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
         PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&info);
         if (item) {
-            char path[MAX_PATH + 1] = {};
+            wchar_t path[MAX_PATH + 1] = {};
             // A chosen item without a file-system path (a failed conversion)
-            // gives "" rather than a buffer of blanks.
-            if (SHGetPathFromIDListA(item, path)) folder = path;
+            // gives "" rather than a buffer of blanks. Asked in UTF-16 and
+            // brought over by AnsiPath, so a folder named outside the code
+            // page is one the walk can open.
+            if (SHGetPathFromIDListW(item, path)) folder = AnsiPath(path);
             CoTaskMemFree(item);
         }
         if (SUCCEEDED(com)) CoUninitialize();

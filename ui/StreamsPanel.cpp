@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/AnsiNames.h"
 #include "core/ErrorHandler.h"
 #include "core/Globals.h"
 #include "core/TextUtil.h"
@@ -115,7 +116,7 @@ void DeleteChecked() {
         const std::string path = list.Text(row);
         // A file that could not be deleted keeps its row: it is still there.
         bool deleted = trap.Do([&] {
-            if (!platform::DeleteFileWithStreams(qov::Widen(path))) qov::RaiseFileError(GetLastError());
+            if (!platform::DeleteFileWithStreams(qov::WidePath(path))) qov::RaiseFileError(GetLastError());
         });
         if (deleted) list.Remove(row);
     }

@@ -12,6 +12,7 @@
 
 #include "CollectorTestUtil.h"
 #include "core/Globals.h"
+#include "core/PathUtil.h"
 #include "core/Registry.h"
 #include "core/TextUtil.h"
 #include "inspection/Collectors.h"
@@ -161,6 +162,41 @@ TEST_F(StartupCollector, RunValuesAreFiledAsReadWithTheirPositionPerKey) {
     if (GetFileAttributesA(kProfiles.c_str()) == INVALID_FILE_ATTRIBUTES) {
         EXPECT_EQ(ModMain::StartupCount, RegistryEntries());
     }
+}
+
+TEST_F(StartupCollector, RunValuesAndServicePathsNamedOutsideTheCodePageReachTheProfilerAsPathsThatOpen) {
+    const std::wstring runFile = temp_.WriteWide(testsupport::Utf16(u8"юни\\злой.exe"), "MZ");
+    const std::wstring serviceFile = temp_.WriteWide(testsupport::Utf16(u8"中文\\服务.exe"), "MZ");
+    plant_(HKCU, kRun).SetWideString("QovTestWide", L"\"" + runFile + L"\" /min");
+    // A value whose own name is outside the code page is read all the same.
+    const std::wstring wideRun = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::wstring valueName = testsupport::Utf16(u8"злой");
+    const std::wstring named = L"\"" + runFile + L"\" /named";
+    ASSERT_EQ(RegSetKeyValueW(HKCU, wideRun.c_str(), valueName.c_str(), REG_SZ, named.c_str(),
+                              static_cast<DWORD>((named.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    struct Remove {
+        std::wstring key, name;
+        ~Remove() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key.c_str(), name.c_str()); }
+    } remove{wideRun, valueName};
+    plant_(HKLM, kServices + "QovTestSvcWide").SetWideString("ImagePath", serviceFile + L" -k netsvcs", REG_EXPAND_SZ);
+    proctest::Recorder recorder;
+
+    ModMain::GetStartup();
+
+    // The Run value is filed as read, its switch too; the path in it opens.
+    int runFiled = 0;
+    for (const Filed& f : collectortest::FiledUnder(recorder, "startup(1)")) {
+        const std::string& text = std::get<0>(f);
+        if (text.find("/min") == std::string::npos && text.find("/named") == std::string::npos) continue;
+        ++runFiled;
+        EXPECT_EQ(text.find('?'), std::string::npos) << text;
+        EXPECT_TRUE(testsupport::SameFile(ModMain::GetRealPath(text), runFile)) << text;
+    }
+    EXPECT_EQ(runFiled, 2);
+    const std::vector<Filed> services = ServicesFiled(recorder);
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_TRUE(testsupport::SameFile(qov::Trim(std::get<0>(services[0])), serviceFile)) << std::get<0>(services[0]);
 }
 
 TEST_F(StartupCollector, StartupFoldersListShortcutsAndExecutablesAndFileTheirTargets) {

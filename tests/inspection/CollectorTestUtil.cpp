@@ -78,6 +78,15 @@ void PlantedKey::SetMultiString(const std::vector<std::string>& strings, const s
     Set(name, REG_MULTI_SZ, bytes);
 }
 
+void PlantedKey::SetWideString(const std::string& name, const std::wstring& value, DWORD type) {
+    Set(name, type, std::string(1, '\0'));  // keeps what was there to put back
+    const std::wstring wideName(name.begin(), name.end());
+    std::wstring wideKey(path_.begin(), path_.end());
+    if (RegSetKeyValueW(root_, wideKey.c_str(), wideName.c_str(), type, value.c_str(),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set " + path_ + "\\" + name);
+}
+
 PlantedKeys::~PlantedKeys() {
     while (!keys_.empty()) keys_.pop_back();
 }

@@ -35,6 +35,8 @@ public:
     }
     void SetBinary(const std::string& name, const std::string& bytes) { Set(name, REG_BINARY, bytes); }
     void SetMultiString(const std::vector<std::string>& strings, const std::string& name);
+    // A text value outside the code page, written in UTF-16.
+    void SetWideString(const std::string& name, const std::wstring& value, DWORD type = REG_SZ);
 
 private:
     struct OldValue {

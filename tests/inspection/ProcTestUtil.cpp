@@ -10,6 +10,17 @@
 
 namespace proctest {
 
+namespace {
+std::string ReadyEventName() {
+    return "qov_proc_child_ready_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(GetTickCount64());
+}
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), static_cast<int>(wide.size()));
+    return wide;
+}
+}  // namespace
+
 std::string BinFolder() {
     char self[MAX_PATH];
     DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -56,6 +67,18 @@ std::string ModuleCopy(const testsupport::TempDir& dir, const std::string& name)
     return path;
 }
 
+std::wstring ProgramCopyWide(const testsupport::TempDir& dir, const std::wstring& name, const std::string& trailer) {
+    const std::wstring path = dir.WriteWide(name, "");
+    const std::wstring from = Wide(BinFolder() + "proc_child.exe");
+    if (!CopyFileW(from.c_str(), path.c_str(), FALSE)) throw std::runtime_error("cannot copy the child program");
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot append to the child program");
+    DWORD written = 0;
+    WriteFile(file, trailer.data(), static_cast<DWORD>(trailer.size()), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
 Verdicts::Verdicts(testsupport::ServiceStandIn& service) : service_(service) {
     service.AnswerWith(ServicePath::kQuickMd5, [this](const std::string& target) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -79,22 +102,30 @@ long Verdicts::Asked(const std::string& path) const {
     return n;
 }
 
+
 Child::Child(const std::string& exePath, const std::string& dll) : path_(exePath) {
-    const std::string eventName = "qov_proc_child_ready_" + std::to_string(GetCurrentProcessId()) + "_" +
-                                  std::to_string(GetTickCount64());
+    const std::string eventName = ReadyEventName();
+    Start(Wide("\"" + exePath + "\" wait \"" + dll + "\" " + eventName), eventName);
+}
+
+Child::Child(const std::wstring& exePath, const std::string& dll) : path_("(wide)") {
+    const std::string eventName = ReadyEventName();
+    Start(L"\"" + exePath + L"\" wait \"" + Wide(dll) + L"\" " + Wide(eventName), eventName);
+}
+
+void Child::Start(std::wstring command, const std::string& eventName) {
     HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    std::string command = "\"" + exePath + "\" wait \"" + dll + "\" " + eventName;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                         &startup, &info_)) {
         CloseHandle(ready);
-        throw std::runtime_error("cannot start " + exePath);
+        throw std::runtime_error("cannot start " + path_);
     }
     HANDLE waits[2] = {ready, info_.hProcess};
     DWORD r = WaitForMultipleObjects(2, waits, FALSE, 20000);
     CloseHandle(ready);
-    if (r != WAIT_OBJECT_0) throw std::runtime_error("child did not get ready: " + exePath);
+    if (r != WAIT_OBJECT_0) throw std::runtime_error("child did not get ready: " + path_);
 }
 
 Child::~Child() {

@@ -32,6 +32,9 @@ bool CopyWithTrailer(const std::string& from, const std::string& to, const std::
 // with a digest of its own (the name is their trailer).
 std::string ProgramCopy(const testsupport::TempDir& dir, const std::string& name);
 std::string ModuleCopy(const testsupport::TempDir& dir, const std::string& name);
+// A copy of the child program at `path` (folders made), a path outside the
+// code page, with `trailer` appended.
+std::wstring ProgramCopyWide(const testsupport::TempDir& dir, const std::wstring& name, const std::string& trailer);
 
 // The service's verdicts on files, one per digest, answered by `service` on
 // the digest path ("" for every other digest).
@@ -54,6 +57,8 @@ private:
 class Child {
 public:
     Child(const std::string& exePath, const std::string& dll);
+    // The same for a program whose path is outside the code page.
+    Child(const std::wstring& exePath, const std::string& dll);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -66,6 +71,7 @@ public:
     std::string NodeKey(const std::string& path) const;
 
 private:
+    void Start(std::wstring command, const std::string& eventName);
     std::string path_;
     PROCESS_INFORMATION info_{};
 };

@@ -199,6 +199,32 @@ TEST_F(WalkTest, ListsFoldersWithExecutablesDepthFirstAndFilesTheirExecutables) 
     EXPECT_EQ(testsupport::ReadFile(appDir / "fd.dat"), "");
 }
 
+TEST_F(WalkTest, FilesNamedOutsideTheCodePageAreFiledWithPathsThatOpen) {
+    const std::string root = tree.Path();
+    const std::wstring wide[] = {
+        tree.WriteWide(testsupport::Utf16(u8"юни\\злой.exe"), "x"),
+        tree.WriteWide(testsupport::Utf16(u8"юни\\plain.dll"), "x"),
+        tree.WriteWide(testsupport::Utf16(u8"中文\\程序.sys"), "x"),
+    };
+    // A name the code page holds goes out byte for byte as before.
+    const std::string cafe = tree.Write("caf\xE9\\x.exe", "x");
+    service.Answer(kFolderQuery, kWalk);
+
+    Walk(root);
+
+    ASSERT_EQ(filed.files.size(), std::size(wide) + 1);
+    EXPECT_NE(std::find(filed.files.begin(), filed.files.end(), cafe + "|files|"), filed.files.end());
+    for (const std::wstring& w : wide) {
+        bool found = false;
+        for (const std::string& f : filed.files) {
+            EXPECT_EQ(f.find('?'), std::string::npos) << f;
+            found = found || testsupport::SameFile(f.substr(0, f.find('|')), w);
+        }
+        EXPECT_TRUE(found) << qov::Narrow(w);
+    }
+    EXPECT_EQ(ModMain::FolderList.size(), 4u) << "three folders and the closing empty entry";
+}
+
 TEST_F(WalkTest, AClearedFolderClearsItsSubfoldersButNotItsSiblings) {
     const std::string root = tree.Path();
     tree.Write("A\\a.exe", "x");

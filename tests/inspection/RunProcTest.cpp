@@ -145,6 +145,24 @@ TEST(RunningProcs, HandsEveryImageAndItsModulesToTheProfiler) {
     }));
 }
 
+TEST(RunningProcs, AProgramNamedOutsideTheCodePageReachesTheProfilerWithAPathThatOpens) {
+    testsupport::TempDir dir;
+    for (std::u8string_view name : {u8"мал\\evil2.exe", u8"中文\\程序.exe"}) {
+        const std::wstring exe = proctest::ProgramCopyWide(dir, testsupport::Utf16(name), "listed");
+        proctest::Child child(exe, proctest::BinFolder() + "proc_module.dll");
+        proctest::Recorder recorder;
+
+        clsRunProc().RunningProcs();
+
+        const auto& ev = recorder.events;
+        auto image = std::find_if(ev.begin(), ev.end(), [&](const Event& e) {
+            return e.kind == Event::AddFile && testsupport::SameFile(e.a, exe);
+        });
+        ASSERT_NE(image, ev.end());
+        EXPECT_EQ(image->a.find('?'), std::string::npos) << image->a;
+    }
+}
+
 TEST(RunningProcs, ListsNothingOnAnUnknownWindows) {
     proctest::VersionGuard version(2, 3, 10, 511);
     proctest::Recorder recorder;

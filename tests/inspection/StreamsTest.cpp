@@ -170,6 +170,36 @@ TEST_F(StreamsFixture, FolderWalkVisitsTheTreeButNoDotNames) {
     for (const auto& s : statuses) EXPECT_EQ(s.find(".hidden"), std::string::npos) << s;
 }
 
+TEST_F(StreamsFixture, FolderWalkFindsFilesNamedOutsideTheCodePage) {
+    std::string root = dir.Mkdir("tree");
+    // Plain files inside a folder whose name does not fit the code page, and
+    // files whose own names do not.
+    const std::wstring files[] = {
+        dir.WriteWide(testsupport::Utf16(u8"tree\\юни\\a.txt"), "x"),
+        dir.WriteWide(testsupport::Utf16(u8"tree\\юни\\b.dll"), "x"),
+        dir.WriteWide(testsupport::Utf16(u8"tree\\中文.txt"), "x"),
+        dir.WriteWide(testsupport::Utf16(u8"tree\\数据\\файл.exe"), "x"),
+    };
+    for (const std::wstring& f : files) {
+        HANDLE h = CreateFileW((f + L":Zone.Identifier").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+    }
+
+    modADS::ADSFolderScan(root + "\\");
+
+    ASSERT_EQ(rows.size(), std::size(files));
+    for (const std::wstring& f : files) {
+        bool found = false;
+        for (const auto& row : rows) found = found || testsupport::SameFile(row.Path, f);
+        EXPECT_TRUE(found) << qov::Narrow(f);
+    }
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.Path.find('?'), std::string::npos) << row.Path;
+        EXPECT_EQ(row.Streams, "Safe:Zone.Identifier,") << row.Path;
+    }
+}
+
 TEST_F(StreamsFixture, CancelEndsEveryLevelOfTheWalk) {
     std::string root = dir.Mkdir("tree");
     // a\b\c\1.txt is found first (folders sort before the "x" files); everything

@@ -100,7 +100,10 @@ TEST(MemoryPanelKeys, ProcessIdAndPathOfANodeKey) {
         const char* path;
     } cases[] = {
         {"[1234]c:\\windows\\explorer.exe", "1234", "c:\\windows\\explorer.exe"},
-        {"[8]c:\\a]b.dll", "8", "c:\\a"},  // a second "]" ends the path
+        {"[8]c:\\a]b.dll", "8", "c:\\a]b.dll"},  // only the first "]" closes the id
+        {"[1234]C:\\a]b\\x.exe", "1234", "C:\\a]b\\x.exe"},
+        {"[5]C:\\[x]\\]y]\\z.exe", "5", "C:\\[x]\\]y]\\z.exe"},
+        {"[77]", "77", ""},
         {"[]c:\\x.exe", "", "c:\\x.exe"},
         {"c:\\bare\\path.exe", ":\\bare\\path.exe", "c:\\bare\\path.exe"},  // the 95/98 route's keys
         {"", "", ""},
@@ -281,6 +284,73 @@ TEST_F(MemoryPanelTest, KillCheckedItemsStopsBacksUpAndMovesAside) {
     EXPECT_TRUE(Tree().Exists(Key(c, bystander)));
     EXPECT_EQ(form->Caption("Label2").rfind("Attemping to Kill ", 0), 0u);
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(MemoryPanelTest, ABracketInAFolderNameJudgesKillsAndMovesTheRightFile) {
+    files.Mkdir("a]b");
+    // What the path cut at the second "]" would name: it must be left alone.
+    const std::string decoy = files.Write("a", "decoy");
+    const std::string victim = Program("a]b\\x.exe");
+    const std::string image = testsupport::ReadFile(victim);
+    proctest::Child child(victim, proctest::BinFolder() + "proc_module.dll");
+    ScanWithoutFilter();
+    ASSERT_TRUE(Tree().Exists(Key(child, victim)));
+    verdicts.Set(victim, "2");
+
+    form->FireMouseUp("lblPerformscan");
+    EXPECT_EQ(Tree().ForeColor(Key(child, victim)), kRed);
+
+    form->SetValue("Check1", 1);  // Prevent Respawn
+    form->SetValue("Check3", 1);  // Backup Item
+    Tree().SetChecked(Key(child, victim), true);
+    form->FireMouseUp("Label9");
+
+    ASSERT_TRUE(child.Ended());
+    EXPECT_EQ(testsupport::ReadFile(program / "quarantine\\x.exe.qov_removed"), image);
+    EXPECT_FALSE(Exists(victim));
+    EXPECT_TRUE(Exists(victim + ".qov_renamed"));
+    EXPECT_EQ(testsupport::ReadFile(decoy), "decoy");
+    EXPECT_FALSE(Exists(decoy + ".qov_renamed"));
+    EXPECT_FALSE(Exists(program / "quarantine\\a.qov_removed"));
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(MemoryPanelTest, AProgramNamedOutsideTheCodePageIsListedBackedUpAndMovedAside) {
+    const std::u8string_view names[] = {u8"мал\\evil2.exe", u8"中文文件夹\\恶意程序.exe"};
+    int n = 0;
+    for (std::u8string_view name : names) {
+        const std::wstring victim = proctest::ProgramCopyWide(files, testsupport::Utf16(name), "wide" + std::to_string(++n));
+        SCOPED_TRACE(n);
+        proctest::Child child(victim, proctest::BinFolder() + "proc_module.dll");
+        ScanWithoutFilter();
+
+        // The process's node: its key names a path the program's own file calls open.
+        std::string key;
+        for (const std::string& k : Tree().Keys())
+            if (MemoryPanel::GetPidFromBracket(k) == std::to_string(child.Pid()) && Tree().Parent(k).empty()) key = k;
+        ASSERT_FALSE(key.empty());
+        const std::string path = MemoryPanel::PathFromKey(key);
+        EXPECT_TRUE(testsupport::SameFile(path, victim)) << path;
+        EXPECT_EQ(path.find('?'), std::string::npos) << path;
+        EXPECT_FALSE(Tree().Text(key).empty());
+        if (n == 1) {
+            EXPECT_EQ(Tree().Text(key), "evil2.exe");
+        }
+        const std::string image = testsupport::ReadFile(path);
+
+        form->SetValue("Check1", 1);  // Prevent Respawn
+        form->SetValue("Check3", 1);  // Backup Item
+        Tree().SetChecked(key, true);
+        form->FireMouseUp("Label9");
+
+        ASSERT_TRUE(child.Ended());
+        const std::string leaf = path.substr(path.rfind('\\') + 1);
+        EXPECT_EQ(testsupport::ReadFile(program / ("quarantine\\" + leaf + ".qov_removed")), image);
+        // Moved aside under its own long name, beside where it was.
+        EXPECT_EQ(GetFileAttributesW(victim.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(GetFileAttributesW((victim + L".qov_renamed").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(Log(), "");
+    }
 }
 
 TEST_F(MemoryPanelTest, KillWithoutBackupOrRespawnGuardOnlyStops) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 
+#include "DialogDriver.h"
+#include "core/PathUtil.h"
 #include "profiling/HasherBinding.h"
 #include "support/CraftedVersion.h"
 #include "support/GuiTest.h"
@@ -62,6 +64,31 @@ TEST_F(ResearchPanelForm, FileGoneSinceItWasChosenLeavesThePanelAsItWas) {
     EXPECT_EQ(form->Text("txtmd5").size(), 32u);
     ASSERT_EQ(form->ListBox("lFile").Count(), 1);
     EXPECT_EQ(form->ListBox("lFile").Item(0), "ADVAPI32.DLL");
+}
+
+TEST_F(ResearchPanelForm, AFileNamedOutsideTheCodePageOpensFromTheDialog) {
+    const std::string content("MZ\0ADVAPI32.DLL\0", 16);
+    const std::string twin = dir.Write("twin.bin", content);
+    for (std::u8string_view name : {u8"мал\\evil2.exe", u8"中文\\恶意.dll"}) {
+        const std::wstring file = dir.WriteWide(testsupport::Utf16(name), content);
+        researchtest::DialogDriver driver([&file](HWND dialog) {
+            HWND box = GetDlgItem(dialog, 0x47C);  // the file name combo box
+            if (!box) box = GetDlgItem(dialog, 0x480);  // or its plain edit box
+            if (HWND edit = FindWindowExA(box, nullptr, "Edit", nullptr)) box = edit;
+            SendMessageW(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+            PostMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        });
+
+        form->FireMouseUp("Label19");
+
+        EXPECT_TRUE(driver.Answered());
+        EXPECT_EQ(form->Text("txtmd5"), ModMain::GetMD(twin));
+        const std::string folder = form->Text("txtfp");
+        EXPECT_EQ(folder.find('?'), std::string::npos) << folder;
+        EXPECT_TRUE(testsupport::SameFile(folder + form->Text("txtfn"), file)) << folder << form->Text("txtfn");
+        ASSERT_EQ(form->ListBox("lFile").Count(), 1);
+        EXPECT_EQ(form->ListBox("lFile").Item(0), "ADVAPI32.DLL");
+    }
 }
 
 namespace {

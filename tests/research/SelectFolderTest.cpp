@@ -27,6 +27,19 @@ std::string SelectedTreeItem(HWND dialog) {
     return text;
 }
 
+std::wstring SelectedTreeItemW(HWND dialog) {
+    HWND tree = FindWindowExA(dialog, nullptr, "SysTreeView32", nullptr);
+    if (!tree) return {};
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (!item.hItem || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return {};
+    return text;
+}
+
 }  // namespace
 
 TEST(SelectFolderName, CancelGivesEmptyText) {
@@ -67,4 +80,38 @@ TEST(SelectFolderName, ChosenFolderComesBackAsItsPath) {
     const std::string chosen = qov::SelectFolderName("Choose a folder");
     EXPECT_TRUE(driver.Answered());
     EXPECT_EQ(_stricmp(chosen.c_str(), folder.c_str()), 0) << chosen;
+}
+
+TEST(SelectFolderName, AFolderNamedOutsideTheCodePageComesBackAsAPathThatOpens) {
+    // Where nothing else writes, for the reason the test above gives.
+    wchar_t drive[MAX_PATH] = {};
+    GetWindowsDirectoryW(drive, MAX_PATH);
+    const std::wstring quiet = std::wstring(drive, 3) + L"qovselectw_" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring name = testsupport::Utf16(u8"юни");
+    const std::wstring folder = quiet + L"\\" + name;
+    testsupport::RemoveTree(std::string(quiet.begin(), quiet.end()));  // a plain ASCII path
+    ASSERT_TRUE(CreateDirectoryW(quiet.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring file = folder + L"\\a.txt";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    struct Cleanup {
+        std::wstring file, folder, quiet;
+        ~Cleanup() {
+            DeleteFileW(file.c_str());
+            RemoveDirectoryW(folder.c_str());
+            RemoveDirectoryW(quiet.c_str());
+        }
+    } cleanup{file, folder, quiet};
+    int tries = 0;
+    DialogDriver driver(DialogDriver::UntilDone{[&folder, &name, &tries](HWND dialog) {
+        SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(folder.c_str()));
+        if (SelectedTreeItemW(dialog) != name && ++tries < 20) return false;
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        return true;
+    }});
+    const std::string chosen = qov::SelectFolderName("Choose a folder");
+    EXPECT_TRUE(driver.Answered());
+    EXPECT_TRUE(testsupport::SameFile(chosen + "\\a.txt", file)) << chosen;
 }

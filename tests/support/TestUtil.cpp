@@ -50,6 +50,48 @@ std::string TempDir::Write(const std::string& name, const std::string& content) 
     return full;
 }
 
+std::wstring TempDir::WriteWide(const std::wstring& name, const std::string& content) const {
+    std::wstring full(path_.begin(), path_.end());
+    for (size_t sep = name.find(L'\\'); sep != std::wstring::npos; sep = name.find(L'\\', sep + 1))
+        CreateDirectoryW((full + L"\\" + name.substr(0, sep)).c_str(), nullptr);
+    full += L"\\" + name;
+    HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write a file named in UTF-16");
+    DWORD written = 0;
+    ::WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+    return full;
+}
+
+std::wstring Utf16(std::u8string_view text) {
+    if (text.empty()) return {};
+    const char* bytes = reinterpret_cast<const char*>(text.data());
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(text.size()), wide.data(), n);
+    return wide;
+}
+
+namespace {
+bool FileId(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, &info) != FALSE;
+    CloseHandle(h);
+    return ok;
+}
+}  // namespace
+
+bool SameFile(const std::string& ansiPath, const std::wstring& widePath) {
+    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    BY_HANDLE_FILE_INFORMATION a{}, w{};
+    if (!FileId(CreateFileA(ansiPath.c_str(), 0, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr), a))
+        return false;
+    if (!FileId(CreateFileW(widePath.c_str(), 0, kShare, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr), w))
+        return false;
+    return a.dwVolumeSerialNumber == w.dwVolumeSerialNumber && a.nFileIndexHigh == w.nFileIndexHigh &&
+           a.nFileIndexLow == w.nFileIndexLow;
+}
+
 std::string BinFolder() {
     std::string path(MAX_PATH, '\0');
     path.resize(GetModuleFileNameA(nullptr, path.data(), MAX_PATH));
@@ -68,24 +110,33 @@ void WriteFile(const std::string& path, const std::string& content) {
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-void RemoveTree(const std::string& path) {
-    if (path.empty()) return;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+namespace {
+// Listed and removed in UTF-16: names outside the code page go too.
+void RemoveWideTree(const std::wstring& path) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
         do {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string full = path + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
+            std::wstring name = fd.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring full = path + L"\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveWideTree(full);
             else {
-                SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(full.c_str());
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
             }
-        } while (FindNextFileA(h, &fd));
+        } while (FindNextFileW(h, &fd));
         FindClose(h);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(path.c_str());
+}
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+    if (path.empty()) return;
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), static_cast<int>(wide.size()));
+    RemoveWideTree(wide);
 }
 
 RegKeyGuard::RegKeyGuard(HKEY root, std::string path) : root_(root), path_(std::move(path)) {

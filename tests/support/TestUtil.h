@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     // Writes `content` to Path()\name (sub-folders created) and returns the full path.
     std::string Write(const std::string& name, const std::string& content) const;
     std::string Mkdir(const std::string& name) const;
+    // Write for a name outside the code page (UTF-16): the full UTF-16 path.
+    std::wstring WriteWide(const std::wstring& name, const std::string& content) const;
 
 private:
     std::string path_;
@@ -33,6 +36,12 @@ private:
 // The folder of the running test program, with its final "\" (the fixtures
 // are in its "fixtures" folder).
 std::string BinFolder();
+
+// Names outside the code page are written in the tests as u8"" literals and
+// turned into UTF-16 at run time (the compiler reads its sources as UTF-8).
+std::wstring Utf16(std::u8string_view text);
+// True when both paths open the same existing file (volume and file index).
+bool SameFile(const std::string& ansiPath, const std::wstring& widePath);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
