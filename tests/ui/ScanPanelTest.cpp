@@ -318,17 +318,28 @@ TEST_F(ScanPanelTest, ResultsAnalyzeAndRemoveLinks) {
     EXPECT_FALSE(form.Enabled("lblQOV4"));
 }
 
-// The real program: "Start Scan" clicked as a user clicks it, against the
-// stand-in service, with a program planted in "C:\Program Files".
-TEST(QovExe, StartScanSendsTheFindingsOpensTheResultsAndShowsTheRemovalPanel) {
+// The real program on its scan panel, against the stand-in service, with a
+// program planted in "C:\Program Files".
+class QovExeScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        service.Answer(kGetId, kScanId);
+        service.WriteHostSetting();
+        process = std::make_unique<testsupport::QovProcess>();
+        ASSERT_TRUE(Program().WaitForWindow());
+        ASSERT_TRUE(Program().WaitUntil([&] { return Program().Visible("picQOV"); }));
+    }
+    testsupport::QovProcess& Program() { return *process; }
+
     PlantedProgram planted;
     testsupport::ServiceStandIn service;
-    service.Answer(kGetId, kScanId);
-    service.WriteHostSetting();
     testsupport::BrowserRecorder browser;
-    testsupport::QovProcess qov;
-    ASSERT_TRUE(qov.WaitForWindow());
-    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+    std::unique_ptr<testsupport::QovProcess> process;
+};
+
+// "Start Scan" clicked as a user clicks it.
+TEST_F(QovExeScan, StartScanSendsTheFindingsOpensTheResultsAndShowsTheRemovalPanel) {
+    testsupport::QovProcess& qov = Program();
 
     qov.Click("lblQOV1");
 
@@ -359,15 +370,8 @@ TEST(QovExe, StartScanSendsTheFindingsOpensTheResultsAndShowsTheRemovalPanel) {
 
 // The real program, two scans in one run: the second shows the summary list
 // while it runs, though the first ended on the removal panel.
-TEST(QovExe, EveryScanShowsTheSummaryListWhileItRuns) {
-    PlantedProgram planted;
-    testsupport::ServiceStandIn service;
-    service.Answer(kGetId, kScanId);
-    service.WriteHostSetting();
-    testsupport::BrowserRecorder browser;
-    testsupport::QovProcess qov;
-    ASSERT_TRUE(qov.WaitForWindow());
-    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+TEST_F(QovExeScan, EveryScanShowsTheSummaryListWhileItRuns) {
+    testsupport::QovProcess& qov = Program();
     qov.Click("lblQOV1");
     ASSERT_TRUE(qov.WaitUntil([&] { return qov.Caption("Label2") == kReview && qov.Visible("picRemove"); }, 90000));
     ASSERT_TRUE(qov.WaitUntil([&] { return qov.Enabled("cpQOV"); }));
@@ -396,15 +400,8 @@ TEST(QovExe, EveryScanShowsTheSummaryListWhileItRuns) {
 
 // The real program: "_" during a scan hides the window while the scan goes
 // on, and the scan still ends on the removal panel.
-TEST(QovExe, TheTrayLinkHidesTheWindowDuringAScan) {
-    PlantedProgram planted;
-    testsupport::ServiceStandIn service;
-    service.Answer(kGetId, kScanId);
-    service.WriteHostSetting();
-    testsupport::BrowserRecorder browser;
-    testsupport::QovProcess qov;
-    ASSERT_TRUE(qov.WaitForWindow());
-    ASSERT_TRUE(qov.WaitUntil([&] { return qov.Visible("picQOV"); }));
+TEST_F(QovExeScan, TheTrayLinkHidesTheWindowDuringAScan) {
+    testsupport::QovProcess& qov = Program();
     qov.Click("lblQOV1");
     ASSERT_TRUE(qov.WaitUntil([&] { return !qov.Enabled("cpQOV"); })) << "the scan runs";
     qov.Click("Label34");
