@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/PathUtil.h"
+#include "core/Settings.h"
 #include "core/TextUtil.h"
 
 namespace ModMain {
@@ -24,17 +25,9 @@ constexpr const char* kAllUsersStartup = "C:\\Documents and Settings\\All Users\
 constexpr const char* kProfileRoots[] = {"C:\\Documents and Settings", "C:\\Windows"};
 constexpr const char* kProfileStartup = "\\Start Menu\\Programs\\Startup";
 
-std::string ShellFolder(int csidl) {
-    char path[MAX_PATH] = {};
-    if (SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) return {};
-    return path;
-}
-
 // The text two spellings of one folder share: the long form, lower case, no final "\".
 std::string FolderIdentity(std::string path) {
-    char longPath[MAX_PATH * 2] = {};
-    const DWORD n = GetLongPathNameA(path.c_str(), longPath, sizeof(longPath));
-    if (n > 0 && n < sizeof(longPath)) path = longPath;
+    path = modPathConv::GetLongPath(path);
     while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
     return qov::LCase(path);
 }
@@ -60,9 +53,9 @@ private:
 
 std::vector<StartupFolder> StartupFolders() {
     FolderList list;
-    for (int csidl : kCommonShellFolders) list.Add(ShellFolder(csidl), true);
+    for (int csidl : kCommonShellFolders) list.Add(ModGeneral::GetFolderPath(csidl), true);
     list.Add(kAllUsersStartup, true);
-    for (int csidl : kUserShellFolders) list.Add(ShellFolder(csidl), false);
+    for (int csidl : kUserShellFolders) list.Add(ModGeneral::GetFolderPath(csidl), false);
     const auto root = std::find_if(std::begin(kProfileRoots), std::end(kProfileRoots),
                                    [](const char* folder) { return DirExist(folder); });
     if (root != std::end(kProfileRoots))

@@ -39,37 +39,34 @@ namespace ModMain {
 // The rest ("|", "{", "/", letters, digits) stays readable: the records are
 // "|"-separated and long, and encoding them would triple their length.
 namespace {
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string& wire, unsigned char b) {
-    wire += '%';
-    wire += kHex[b >> 4];
-    wire += kHex[b & 0xF];
+// `text` with every byte `encode` picks written as "%XX" (upper-case digits).
+template <typename Pick>
+std::string PercentEncoded(const std::string& text, Pick encode) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string wire;
+    wire.reserve(text.size() + text.size() / 4);
+    for (char c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (encode(b)) {
+            wire += '%';
+            wire += kHex[b >> 4];
+            wire += kHex[b & 0xF];
+        } else {
+            wire += c;
+        }
+    }
+    return wire;
 }
 }  // namespace
 
 std::string UrlValueEncoded(const std::string& value) {
-    std::string wire;
-    wire.reserve(value.size() + value.size() / 4);
-    for (char c : value) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7F || c == '"' || c == '#' || c == '%' || c == '&' || c == '+' || c == '\\')
-            AppendEscaped(wire, b);
-        else
-            wire += c;
-    }
-    return wire;
+    return PercentEncoded(value, [](unsigned char b) {
+        return b <= 0x20 || b >= 0x7F || b == '"' || b == '#' || b == '%' || b == '&' || b == '+' || b == '\\';
+    });
 }
 
 std::string UrlBytesEscaped(const std::string& url) {
-    std::string wire;
-    wire.reserve(url.size() + url.size() / 4);
-    for (char c : url) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || c == ' ' || c == '\\') AppendEscaped(wire, b);
-        else wire += c;
-    }
-    return wire;
+    return PercentEncoded(url, [](unsigned char b) { return b < 0x20 || b == 0x7F || b == ' ' || b == '\\'; });
 }
 
 std::string RetrieveWebData(const std::string& url) {
