@@ -260,14 +260,7 @@ std::string LogText(const std::string& bytes) {
     } else {
         return bytes;
     }
-    if (wide.empty()) return {};
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr,
-                            nullptr);
-    return text;
+    return qov::Narrow(wide);
 }
 
 // The text after "] " or from the blank after " = " of a startup entry, as
